@@ -1,0 +1,68 @@
+// qarc: builds, inspects and checks the compressed blocks, archives and setup
+// images that the setup program carries.
+#include "qarc_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::vector<QarcCommand>& commands() {
+    static std::vector<QarcCommand> table;
+    return table;
+}
+
+void print_usage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: qarc COMMAND [ARGUMENTS]\n"
+                 "Builds and inspects the compressed blocks, archives and setup images\n"
+                 "of Quillon Setup.\n\nCommands:\n");
+    auto sorted = commands();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QarcCommand& a, const QarcCommand& b) { return std::strcmp(a.name, b.name) < 0; });
+    for (const auto& c : sorted) {
+        std::fprintf(out, "  qarc %s\n", c.synopsis);
+    }
+    std::fprintf(out, "\n'qarc COMMAND --help' describes one command.\n");
+}
+
+}  // namespace
+
+QarcCommandRegistration::QarcCommandRegistration(const QarcCommand& command) {
+    commands().push_back(command);
+}
+
+int qarc_fail(const std::string& text) {
+    std::fprintf(stderr, "qarc: %s\n", text.c_str());
+    return 1;
+}
+
+bool qarc_wants_help(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        print_usage(stderr);
+        return 1;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        print_usage(stdout);
+        return 0;
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const auto& c : commands()) {
+        if (name == c.name) {
+            if (qarc_wants_help(args)) {
+                std::fputs(c.help, stdout);
+                return 0;
+            }
+            return c.run(args);
+        }
+    }
+    print_usage(stderr);
+    return qarc_fail("unknown command '" + name + "'");
+}
