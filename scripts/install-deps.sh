@@ -10,7 +10,7 @@ packages=(
   # tests, benchmarks, sanitizers and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
   # independent peers of the lh5 format and the archive tools
-  jlha-utils lhasa libarchive-tools hyperfine
+  jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine
   # the demo diskette: assembler, FAT tools, emulator; the manuals
   nasm dosfstools mtools qemu-system-x86 poppler-utils
 )

@@ -1,0 +1,95 @@
+// CCompress: the decompression engine. One run turns one compressed block
+// (method byte, short or long form, stored or lh5 payload) back into the
+// original bytes, from memory or a file stream to memory or a file stream,
+// announcing start, progress and end through three virtual operations.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Result codes; ccm_resulttext() gives their texts.
+enum : std::int16_t {
+    ccm_ok = 0,              // "No error"
+    ccm_badtable = 1,        // "Bad table"
+    ccm_nomemory = 2,        // "Not enough memory"
+    ccm_notenoughlength = 3, // "Not enough length"
+    ccm_failedcrc = 4,       // "Failed CRC"
+    ccm_invalidoption = 5,   // "Invalid option"
+    ccm_writeerror = 6,      // "Error writing": the output file refused bytes
+};
+
+// The text of a result code ("Unknown error" outside the table).
+const char* ccm_resulttext(std::int16_t result);
+
+class CCompress {
+public:
+    CCompress();
+    virtual ~CCompress() = default;
+    CCompress(const CCompress&) = delete;
+    CCompress& operator=(const CCompress&) = delete;
+
+    // Events; empty here. Progress is in percent and lastpercent.
+    virtual void ccm_onstart() {}
+    virtual void ccm_onprogress() {}
+    virtual void ccm_onend() {}
+
+    // Bit input: the next 16 payload bits, the next one to consume on top.
+    std::uint16_t lookahead = 0;
+    std::uint16_t* treeleft = nullptr;      // 1019 entries while an lh5 payload is decoded
+    std::uint16_t* treeright = nullptr;     // 1019 entries
+    std::uint8_t* litlengths = nullptr;     // 510 entries
+    std::uint8_t* smalllengths = nullptr;   // 19 entries
+    std::uint16_t curbyte = 0;              // payload byte being shifted into lookahead
+    std::int16_t curbits = 0;               // its bits not yet moved (0..8)
+    std::uint16_t blockleft = 0;            // literal/length symbols left in the Huffman block
+    std::uint16_t* littable = nullptr;      // 4096 entries, indexed by the top 12 bits
+    std::uint16_t* smalltable = nullptr;    // 256 entries, indexed by the top 8 bits
+    std::int16_t matchleft = 0;             // bytes of the current match still to copy
+    std::uint32_t outleft = 0;              // output bytes still to produce
+    std::uint32_t inleft = 0;               // payload bytes still to read
+    std::int16_t result = 0;
+    std::int16_t percent = 0;
+    std::int16_t lastpercent = 0;
+    std::FILE* infile = nullptr;            // owned by the caller
+    std::FILE* outfile = nullptr;           // owned by the caller
+    const std::uint8_t* inbase = nullptr;   // owned by the caller
+    std::uint8_t* outbase = nullptr;        // owned by the caller
+    std::uint8_t reporterrors = 1;          // 1: a failing run goes to err_report
+    std::int32_t inkind = 0;                // 1 memory, 2 file
+    std::int32_t outkind = 0;               // 1 memory, 2 file
+    std::int32_t inoffset = 0;              // -1: the file's current position
+    std::int32_t outoffset = 0;             // -1: the file's current position
+    std::int32_t inlength = 0;              // -1: up to the end of the file
+    std::uint32_t outlength = 0;            // original size of the last block checked
+    std::uint32_t outcapacity = 0;          // 0xFFFFFFFF on a file: unlimited
+    std::uint32_t extsize = 0;              // external-header mode: original size
+    std::int32_t extmethod = 0;             // external-header mode: method (low byte)
+    std::uint32_t incrc = 0;                // running CRC-32 over payload bytes read
+    std::uint32_t outcrc = 0;               // running CRC-32 over output bytes
+    std::uint32_t extcrc = 0;               // external-header mode: output CRC-32
+    std::uint8_t external = 0;              // 1: external-header mode
+    std::uint16_t copypos = 0;              // window index of the next byte a match copies
+};
+
+// Setters; the memory ones refuse -1 with result 5 and a report.
+std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t offset, std::int32_t length);
+std::int16_t ccm_setoutputmemory(CCompress& c, void* base, std::int32_t offset, std::uint32_t capacity);
+std::int16_t ccm_setinputfile(CCompress& c, std::FILE* file, std::int32_t offset, std::int32_t length);
+std::int16_t ccm_setoutputfile(CCompress& c, std::FILE* file, std::int32_t offset, std::uint32_t capacity);
+void ccm_setexternalheader(CCompress& c, std::int32_t method, std::uint32_t originalsize, std::uint32_t outputcrc);
+void ccm_clearexternalheader(CCompress& c);
+
+// One run; returns result.
+std::int16_t ccm_decompress1(CCompress& c);
+
+// Entry points: input setter, output setter, run.
+std::int16_t ccm_decompressfile(CCompress& c, std::FILE* in, std::FILE* out, std::int32_t inoffset,
+                                std::int32_t inlength, std::int32_t outoffset, std::uint32_t outcapacity);
+std::int16_t ccm_decompressfiletomemory(CCompress& c, std::FILE* in, void* out, std::int32_t inoffset,
+                                        std::int32_t inlength, std::int32_t outoffset,
+                                        std::uint32_t outcapacity);
+std::int16_t ccm_decompressmemory(CCompress& c, const void* in, void* out, std::int32_t inoffset,
+                                  std::int32_t inlength, std::int32_t outoffset, std::uint32_t outcapacity);
+
+// Passes a failure to err_report when reporterrors is 1; returns result.
+std::int16_t ccm_reporterror(CCompress& c, const char* module, std::int32_t line);
