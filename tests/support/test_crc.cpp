@@ -89,9 +89,10 @@ TEST(Crc32, AnySplitGivesTheSameResultAsOneFeed) {
         ccr_final(acc);
         EXPECT_EQ(acc, expected) << "split at " << split;
     }
-    // Every short length and alignment against the bit-at-a-time reference.
-    for (std::size_t start = 0; start < 8; ++start) {
-        for (std::size_t len = 1; len < 40; ++len) {
+    // Every length to 300 at every alignment (both the 16-byte table steps and
+    // the 64-byte folding path with its tails) against the bit-at-a-time reference.
+    for (std::size_t start = 0; start < 16; ++start) {
+        for (std::size_t len = 1; len < 300; ++len) {
             std::vector<unsigned char> part(data.begin() + start, data.begin() + start + len);
             std::uint32_t acc = 0;
             ccr_init(acc);

@@ -2,7 +2,7 @@
 #include "ccr_table.h"
 
 namespace ccr_detail {
-std::uint32_t tables[8][256];
+std::uint32_t tables[slice][256];
 bool table_ready = false;
 }  // namespace ccr_detail
 
@@ -16,7 +16,7 @@ bool ccr_maketable() {
         tables[0][i] = entry;
     }
     for (std::uint32_t i = 0; i < 256; ++i) {
-        for (int k = 1; k < 8; ++k) {
+        for (int k = 1; k < ccr_detail::slice; ++k) {
             const std::uint32_t previous = tables[k - 1][i];
             tables[k][i] = tables[0][previous & 0xFFU] ^ (previous >> 8);
         }

@@ -5,10 +5,13 @@
 
 namespace ccr_detail {
 
+// Bytes folded per step by ccr_update.
+constexpr int slice = 16;
+
 // tables[0] is the classic byte-at-a-time table; tables[k] advances a byte
-// that stands k positions before the end of an 8-byte group, so ccr_update can
-// fold eight bytes per step with the same result as eight single steps.
-extern std::uint32_t tables[8][256];
+// that stands k positions before the end of a slice-byte group, so ccr_update
+// can fold a whole group per step with the same result as single steps.
+extern std::uint32_t tables[slice][256];
 extern bool table_ready;
 
 }  // namespace ccr_detail
