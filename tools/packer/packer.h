@@ -1,0 +1,67 @@
+// The vendor's packer: the lh5 compressor, the block framer and the writers of
+// archives and setup images that the setup program reads. Never shipped inside
+// the setup program itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Called now and then during long work with the input bytes dealt with so far.
+using PckProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// The lh5 bit stream of size bytes (8 KB window, matches of 3 to 256 bytes,
+// static Huffman blocks of at most 65,535 symbols, codes of at most 16 bits).
+// Empty input gives an empty stream.
+std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size,
+                                          const PckProgress& progress = {});
+
+// One long-form block: method 3 with an lh5 payload, or method 2 with the bytes
+// stored when compression does not make the payload smaller. 17-byte header:
+// method, CRC-32 of the data, size, CRC-32 of the payload, payload length.
+std::vector<std::uint8_t> pck_makeblock(const std::uint8_t* data, std::size_t size,
+                                        const PckProgress& progress = {});
+
+// Archive time: seconds since 1990-01-01 00:00:00 local wall clock, or
+// 0xFFFFFFFF for a date outside 1990..2125 or an invalid one.
+std::uint32_t pck_archivetime(int year, int month, int day, int hour, int minute, int second);
+
+constexpr std::uint32_t pck_notime = 0xFFFFFFFF;
+
+struct PckMember {
+    std::string name;                   // stored as given, 1 to 32,767 bytes
+    std::vector<std::uint8_t> data;     // the member's original bytes
+    std::uint32_t time = pck_notime;    // archive time
+    std::uint32_t utctime = pck_notime; // archive time plus the writer's bias
+    std::uint32_t attributes = 0x20;
+};
+
+// A host file with an archive appended: host bytes, one long-form block per
+// member in the given order, the "TeCMP4" directory and trailer, and, when
+// crctrailer is set, the "TeCRCL" whole-file CRC. False with a message in
+// error when the members cannot form an archive (names, count, 2 GiB limit).
+bool pck_makearchive(const std::vector<std::uint8_t>& host, const std::vector<PckMember>& members,
+                     bool crctrailer, std::vector<std::uint8_t>& out, std::string& error,
+                     const PckProgress& progress = {});
+
+// Diskette geometry of the setup image: 80 cylinders of 18,432 bytes.
+constexpr std::size_t pck_tracksize = 18432;
+constexpr std::size_t pck_trackcount = 80;
+constexpr std::size_t pck_disksize = pck_tracksize * pck_trackcount;  // 1,474,560
+// The largest track record the reading side can hold.
+constexpr std::size_t pck_maxtrackrecord = 18464;
+
+// A setup image of a raw 1.44 MB diskette: "TeCompDisk", 80 records of a u32
+// length and one long-form block of the cylinder's bytes, then the CRC-32 of
+// all 1,474,560 bytes. False with a message when the input is not exactly
+// 1,474,560 bytes.
+bool pck_makeimage(const std::uint8_t* disk, std::size_t size, std::vector<std::uint8_t>& out,
+                   std::string& error, const PckProgress& progress = {});
+
+// Decodes a setup image back to the raw diskette, checking the signature,
+// every record's length and block, and the final CRC. False with a message
+// naming the first fault; out is then not a diskette.
+bool pck_readimage(const std::uint8_t* image, std::size_t size, std::vector<std::uint8_t>& out,
+                   std::string& error, const PckProgress& progress = {});

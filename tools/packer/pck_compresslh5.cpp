@@ -1,0 +1,117 @@
+#include "pck_internal.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+using pck::Frequencies;
+using pck::Token;
+
+constexpr std::size_t min_split = 512;  // smallest part a block is split into
+constexpr int max_split_depth = 12;
+constexpr int split_candidates = 16;
+
+void add_range(Frequencies& f, const Token* tokens, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) f.add(tokens[i]);
+}
+
+Frequencies difference(const Frequencies& whole, const Frequencies& part) {
+    Frequencies rest;
+    for (int s = 0; s < pck::literal_symbols; ++s) rest.literal[s] = whole.literal[s] - part.literal[s];
+    for (int s = 0; s < pck::distance_symbols; ++s) rest.distance[s] = whole.distance[s] - part.distance[s];
+    return rest;
+}
+
+double entropy_bits(const std::uint32_t* freq, int count, double& tablebits) {
+    double total = 0;
+    double sum = 0;
+    for (int s = 0; s < count; ++s) {
+        if (freq[s] == 0) continue;
+        total += freq[s];
+        sum += freq[s] * std::log2(static_cast<double>(freq[s]));
+        tablebits += 4;
+    }
+    return total > 0 ? total * std::log2(total) - sum : 0;
+}
+
+// A quick estimate of a block's size for choosing where to split.
+double estimate(const Frequencies& f) {
+    double tablebits = 60;
+    double bits = entropy_bits(f.literal, pck::literal_symbols, tablebits);
+    bits += entropy_bits(f.distance, pck::distance_symbols, tablebits);
+    for (int s = 2; s < pck::distance_symbols; ++s) bits += static_cast<double>(f.distance[s]) * (s - 1);
+    return bits + tablebits;
+}
+
+// Splits tokens[from, to) where the estimate says two blocks beat one and the
+// exact sizes agree; appends the chosen blocks.
+void split(const Token* tokens, std::size_t from, std::size_t to, const Frequencies& whole, int depth,
+           std::vector<std::pair<std::size_t, std::size_t>>& blocks) {
+    const std::size_t n = to - from;
+    if (n < 2 * min_split || depth >= max_split_depth) {
+        blocks.emplace_back(from, to);
+        return;
+    }
+    Frequencies left;
+    std::size_t counted = from;
+    double bestcost = estimate(whole);
+    std::size_t best = 0;
+    for (int j = 1; j < split_candidates; ++j) {
+        const std::size_t at = from + n * j / split_candidates;
+        if (at - from < min_split || to - at < min_split) continue;
+        add_range(left, tokens, counted, at);
+        counted = at;
+        const double cost = estimate(left) + estimate(difference(whole, left));
+        if (cost < bestcost) {
+            bestcost = cost;
+            best = at;
+        }
+    }
+    if (best == 0) {
+        blocks.emplace_back(from, to);
+        return;
+    }
+    Frequencies first;
+    add_range(first, tokens, from, best);
+    const Frequencies second = difference(whole, first);
+    const std::uint64_t together = pck::plan_block(whole).bits;
+    const std::uint64_t apart = pck::plan_block(first).bits + pck::plan_block(second).bits;
+    if (apart >= together) {
+        blocks.emplace_back(from, to);
+        return;
+    }
+    split(tokens, from, best, first, depth + 1, blocks);
+    split(tokens, best, to, second, depth + 1, blocks);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size, const PckProgress& progress) {
+    std::vector<std::uint8_t> out;
+    if (size == 0) return out;
+    const std::vector<Token> tokens = pck::parse(data, size, progress);
+
+    // Spans of at most 65,535 symbols, as even as possible, then split further.
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;
+    const std::size_t total = tokens.size();
+    const std::size_t spans = (total + pck::max_block_symbols - 1) / pck::max_block_symbols;
+    for (std::size_t i = 0; i < spans; ++i) {
+        const std::size_t from = total * i / spans;
+        const std::size_t to = total * (i + 1) / spans;
+        Frequencies whole;
+        add_range(whole, tokens.data(), from, to);
+        split(tokens.data(), from, to, whole, 0, blocks);
+    }
+
+    out.reserve(size / 2 + 64);
+    pck::BitWriter bits(out);
+    for (const auto& [from, to] : blocks) {
+        Frequencies f;
+        add_range(f, tokens.data(), from, to);
+        pck::write_block(bits, pck::plan_block(f), tokens.data() + from, to - from);
+    }
+    bits.flush();
+    if (progress) progress(size, size);
+    return out;
+}

@@ -1,0 +1,141 @@
+// Pieces of the lh5 encoder shared between its source files (and its tests).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "packer.h"
+
+namespace pck {
+
+constexpr int window_size = 8192;
+constexpr int max_distance = 8191;  // bytes back; sent as distance value - 1
+constexpr int min_match = 3;
+constexpr int max_match = 256;
+constexpr int literal_symbols = 510;  // 256 literals, then lengths 3..256
+constexpr int distance_symbols = 14;
+constexpr int lengthcode_symbols = 19;
+constexpr int max_code_length = 16;
+constexpr std::size_t max_block_symbols = 65535;
+
+// The finished CRC-32 of size bytes.
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size);
+
+inline void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline std::uint32_t get32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// One literal/length symbol and, for a match, its distance value (bytes back - 1).
+struct Token {
+    std::uint16_t symbol;
+    std::uint16_t distance;
+};
+
+// The distance symbol of a distance value: 0 for 0, else its bit length (1..13).
+inline int distance_symbol(unsigned value) {
+    int k = 0;
+    while (value != 0) {
+        ++k;
+        value >>= 1;
+    }
+    return k;
+}
+
+// LZ77 parse with hash chains and lazy matching.
+std::vector<Token> parse(const std::uint8_t* data, std::size_t size, const PckProgress& progress);
+
+// Code lengths, each at most maxlength, that minimise the sum of freq x length
+// over the symbols with a non-zero frequency (package-merge). Lengths of unused
+// symbols are 0. A single used symbol gets length 0 too: it is sent in the
+// single-symbol form and costs no bits.
+void limited_lengths(const std::uint32_t* freq, int count, int maxlength, std::uint8_t* lengths);
+
+// Canonical codes for a set of lengths: shorter codes first, within one length
+// by symbol, consecutive numbers sent most significant bit first.
+void canonical_codes(const std::uint8_t* lengths, int count, std::uint16_t* codes);
+
+struct Frequencies {
+    std::uint32_t literal[literal_symbols] = {};
+    std::uint32_t distance[distance_symbols] = {};
+    void add(const Token& t) {
+        ++literal[t.symbol];
+        if (t.symbol >= 256) ++distance[distance_symbol(t.distance)];
+    }
+};
+
+// The code tables of one Huffman block and its exact size in bits.
+struct BlockPlan {
+    std::uint8_t literal[literal_symbols] = {};
+    std::uint8_t distance[distance_symbols] = {};
+    std::uint8_t lengthcode[lengthcode_symbols] = {};
+    int single_literal = -1;     // the one symbol of a single-symbol code, else -1
+    int single_distance = -1;
+    int single_lengthcode = -1;
+    std::uint64_t bits = 0;      // header and symbols
+};
+
+BlockPlan plan_block(const Frequencies& freq);
+
+// How the literal/length code lengths travel: code-length symbols 0 (one
+// zero), 1 (3..18 zeros, 4 extra bits), 2 (20..531 zeros, 9 extra bits) and
+// 3..18 (lengths 1..16).
+struct LengthItem {
+    std::uint8_t symbol;
+    std::uint8_t extrabits;
+    std::uint16_t extra;
+};
+// Fills items (room for 510) and returns their number; sent is the number of
+// lengths sent (trailing zero lengths are left out).
+int lengthcode_items(const std::uint8_t* literal, int sent, LengthItem* items);
+
+// Number of lengths to send: up to the last non-zero one.
+inline int sent_count(const std::uint8_t* lengths, int count) {
+    while (count > 0 && lengths[count - 1] == 0) --count;
+    return count;
+}
+
+// Appends bits most significant first.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    void put(int count, std::uint32_t value) {
+        if (count == 0) return;
+        acc_ = (acc_ << count) | (value & ((std::uint64_t{1} << count) - 1));
+        filled_ += count;
+        while (filled_ >= 8) {
+            filled_ -= 8;
+            out_.push_back(static_cast<std::uint8_t>(acc_ >> filled_));
+        }
+    }
+    // Pads the last byte with zero bits.
+    void flush() {
+        if (filled_ != 0) {
+            out_.push_back(static_cast<std::uint8_t>(acc_ << (8 - filled_)));
+            acc_ = 0;
+            filled_ = 0;
+        }
+    }
+
+private:
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t acc_ = 0;
+    int filled_ = 0;
+};
+
+// Sends the lengths of the code-length or the distance code in their
+// 3-bit/unary form, with the 2-bit zero run after position special (-1: none),
+// preceded by the countbits-wide count; returns the bits sent. A null writer
+// only counts. Not for single-symbol codes.
+std::uint64_t send_small_lengths(BitWriter* bits, const std::uint8_t* lengths, int count, int countbits,
+                                 int special);
+
+void write_block(BitWriter& bits, const BlockPlan& plan, const Token* tokens, std::size_t count);
+
+}  // namespace pck
