@@ -1,0 +1,62 @@
+#include "ccompressfile_internal.h"
+
+std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
+    static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_open";
+    f.result = ccf_ok;
+    if (f.isopen != 0) {
+        f.result = ccf_alreadyopened;
+        return ccf_reporterror(f, module, 217);
+    }
+    for (std::int32_t slot = 0; slot < ccf_maxentries; ++slot) {
+        f.entries[slot].reset();
+    }
+    f.archivefile = nullptr;
+    f.tempfile = nullptr;
+    f.modified = 0;
+    f.hascrctrailer = 0;
+    f.prefixlength = 0;
+    if (!cpa_setpath(f.archivepath, path == nullptr ? "" : path)) {
+        f.result = ccf_filenotfound;
+        return ccf_reporterror(f, module, 217);
+    }
+    cpa_setpath(f.temppath, "");
+    if (!platform::is_readable(f.archivepath.path)) {
+        if (create == 0) {
+            f.result = ccf_filenotfound;
+        } else {
+            f.isopen = 1;  // an empty archive, created by the first rewrite
+        }
+        return ccf_reporterror(f, module, 217);
+    }
+    const CcfFileOps& ops = *f.fileops;
+    f.archivefile = ops.open(f.archivepath.path, "rb");
+    if (f.archivefile == nullptr) {
+        f.result = ccf_unabletoread;
+        return ccf_reporterror(f, module, 217);
+    }
+    CcfLocation location;
+    if (!ccf_locate(ops, f.archivefile, location)) {
+        f.result = ccf_unabletoread;
+    } else {
+        f.result = ccf_detail::readdirectory(f, location);
+    }
+    ops.close(f.archivefile);
+    f.archivefile = nullptr;
+    if (f.result != ccf_ok) {
+        return ccf_reporterror(f, module, 217);
+    }
+    f.hascrctrailer = location.hascrctrailer ? 1 : 0;
+    f.prefixlength = location.prefixlength;
+    const std::uint32_t bias = static_cast<std::uint32_t>(platform::timezone_bias());
+    for (std::int32_t slot = 0; slot < ccf_maxentries; ++slot) {
+        CCompressFileEntry* entry = f.entries[slot].get();
+        if (entry != nullptr && entry->time != ccf_notime) {
+            entry->utctime = entry->time + bias;
+        }
+    }
+    f.isopen = 1;
+    if (location.form == CcfForm::tecmp2 || location.form == CcfForm::tecomp) {
+        f.result = ccf_prepareformodify(f);
+    }
+    return ccf_reporterror(f, module, 217);
+}

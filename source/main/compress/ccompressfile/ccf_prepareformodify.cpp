@@ -1,0 +1,54 @@
+#include <new>
+
+#include "ccompressfile_internal.h"
+
+// Prepares a rewrite: a fresh temporary file in the archive's directory
+// receives the host prefix. The archive itself is not touched. When the
+// prefix cannot be copied whole, the temporary file is removed again.
+std::int16_t ccf_prepareformodify(CCompressFile& f) {
+    static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_prepareformodify";
+    f.result = ccf_ok;
+    if (f.modified != 0) {
+        return ccf_reporterror(f, module, 68);
+    }
+    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[ccf_copybuffersize]);
+    if (!buffer) {
+        f.result = ccf_nomemory;
+        return ccf_reporterror(f, module, 68);
+    }
+    const CcfFileOps& ops = *f.fileops;
+    cpa_setpath(f.temppath, f.archivepath.path);
+    cpa_gettempname(f.temppath);
+    f.archivefile = platform::is_readable(f.archivepath.path) ? ops.open(f.archivepath.path, "rb") : nullptr;
+    f.tempfile = ops.open(f.temppath.path, "wb");
+    if (f.tempfile == nullptr) {
+        f.result = ccf_errortempfile;
+    } else {
+        bool copied = true;
+        if (f.archivefile != nullptr) {
+            std::uint32_t left = f.prefixlength;
+            copied = ops.seek(f.archivefile, 0, SEEK_SET) == 0;
+            while (copied && left > 0) {
+                const std::size_t piece = left > ccf_copybuffersize ? ccf_copybuffersize : left;
+                copied = ccf_detail::readall(ops, f.archivefile, buffer.get(), piece) &&
+                         ccf_detail::writeall(ops, f.tempfile, buffer.get(), piece);
+                left -= static_cast<std::uint32_t>(piece);
+            }
+        }
+        const long written = ops.tell(f.tempfile);
+        copied = ops.close(f.tempfile) == 0 && copied && written >= 0;
+        f.tempfile = nullptr;
+        if (copied) {
+            f.prefixlength = static_cast<std::uint32_t>(written);
+            f.modified = 1;
+        } else {
+            ops.remove(f.temppath.path);
+            f.result = ccf_errortempfile;
+        }
+    }
+    if (f.archivefile != nullptr) {
+        ops.close(f.archivefile);
+        f.archivefile = nullptr;
+    }
+    return ccf_reporterror(f, module, 68);
+}

@@ -1,0 +1,162 @@
+// CCompressFile: an archive of compressed members appended to a host file.
+//
+// Layout, front to back: the host's own bytes (the prefix), one compressed
+// block per member, the directory (one record per member), a 14-byte archive
+// trailer ("TeCMP4", prefix length, directory offset) and optionally a 10-byte
+// whole-file CRC trailer ("TeCRCL", CRC-32 of everything before it). Every
+// offset is absolute in the host file. Older directory forms ("TeCMP3",
+// "TeCMP2", "TeCOMP") are read; "TeCMP2" and "TeCOMP" archives are rewritten
+// in the current form when they are closed.
+//
+// Archive time: unsigned seconds since 1990-01-01 00:00:00 local time;
+// 0xFFFFFFFF means none. Times from 0xFFFEAE80 up have no calendar date: the
+// information line shows them as "00-00-0000 00:00" and extraction leaves the
+// file's times alone.
+//
+// The slot table (32,767 owners of entries) is allocated on the heap by the
+// constructor, so the object itself stays small enough for any stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "ccompress.h"
+#include "cpath.h"
+#include "platform.h"
+
+// Result codes; ccf_resulttext() gives their texts.
+enum : std::int16_t {
+    ccf_ok = 0,                 // "No error"
+    ccf_alreadyopened = 1,      // "Already opened"
+    ccf_notopened = 2,          // "Not opened"; also a damaged directory
+    ccf_nomemory = 3,           // "Not enough memory"
+    ccf_filenotfound = 4,       // "File not found"
+    ccf_closefailed = 5,        // "Close failed": the rewrite could not replace the archive
+    ccf_errortempfile = 6,      // "Error creating temporary file"
+    ccf_maxfiles = 7,           // "Max files per archive exceeded"
+    ccf_unabletoread = 8,       // "Unable to read"
+    ccf_errorcreating = 9,      // "Error creating file"
+    ccf_errordecompressing = 10,// "Error decompressing"
+    ccf_errorcompressing = 11,  // "Error compressing"
+    ccf_itemnotfound = 12,      // "Item not found"
+    ccf_errortesting = 13,      // "Error testing"
+};
+
+const char* ccf_resulttext(std::int32_t result);
+
+constexpr std::int32_t ccf_maxentries = 32767;
+constexpr std::uint32_t ccf_notime = 0xFFFFFFFF;
+// Archive times from here up have no calendar date.
+constexpr std::uint32_t ccf_firstundated = 0xFFFEAE80;
+constexpr std::size_t ccf_copybuffersize = 16384;
+
+// The file operations the archive performs, so that tests can inject faults.
+// Every stream the archive opens itself goes through open/close; the engine
+// reads and writes the streams it is handed directly.
+struct CcfFileOps {
+    std::FILE* (*open)(const char* path, const char* mode);
+    int (*close)(std::FILE* file);  // 0 on success
+    std::size_t (*read)(void* buffer, std::size_t count, std::FILE* file);
+    std::size_t (*write)(const void* buffer, std::size_t count, std::FILE* file);
+    int (*seek)(std::FILE* file, long offset, int origin);  // 0 on success
+    long (*tell)(std::FILE* file);
+    int (*rename)(const char* from, const char* to);  // 0 on success
+    int (*remove)(const char* path);                  // 0 on success
+    bool (*flushsync)(std::FILE* file);  // flush the stream and commit it to the disk
+};
+
+// The operations on the real file system.
+const CcfFileOps& ccf_standardfileops();
+
+class CCompressFile;
+
+// The engine every extraction uses: forwards start, progress and end, with
+// the progress fields copied, to its owning archive.
+class CCompressFileHookIntoCCompress : public CCompress {
+public:
+    explicit CCompressFileHookIntoCCompress(CCompressFile* owner_object);
+    void ccm_onstart() override;
+    void ccm_onprogress() override;
+    void ccm_onend() override;
+
+    CCompressFile* owner;
+};
+
+struct CCompressFileEntry {
+    std::unique_ptr<char[]> name;  // zero-terminated
+    std::uint32_t time = ccf_notime;
+    std::uint32_t utctime = ccf_notime;
+    std::uint32_t attributes = 0;
+    std::uint32_t originalsize = 0;
+    std::uint32_t compressedsize = 0;  // payload bytes after the 17-byte header
+    std::uint32_t offset = 0;          // of the block's method byte (or bare payload)
+    std::uint32_t crc = 0;
+    std::uint32_t payloadcrc = 0;
+    std::uint8_t intemp = 0;    // the block lies in the temporary file
+    std::uint8_t external = 0;  // bare payload; method, size and CRC are here
+    std::uint8_t packed = 0;    // external only: 1 compressed, 0 stored
+};
+
+class CCompressFile {
+public:
+    CCompressFile();
+    virtual ~CCompressFile();
+    CCompressFile(const CCompressFile&) = delete;
+    CCompressFile& operator=(const CCompressFile&) = delete;
+
+    // Notifications for a user interface; statustext and percent say what.
+    virtual void ccf_onstart() {}
+    virtual void ccf_onprogress() {}
+    virtual void ccf_onend() {}
+
+    CCompressFileHookIntoCCompress hook;
+    std::unique_ptr<std::unique_ptr<CCompressFileEntry>[]> entries;  // ccf_maxentries slots
+    std::int32_t result = 0;
+    std::int32_t percent = 0;
+    std::int32_t lastpercent = 0;
+    char statustext[256] = {};
+    std::uint8_t reporterrors = 1;
+    std::FILE* archivefile = nullptr;
+    std::FILE* tempfile = nullptr;
+    CPath archivepath;
+    CPath temppath;
+    std::uint8_t isopen = 0;
+    std::uint8_t modified = 0;
+    std::uint8_t hascrctrailer = 0;
+    std::uint32_t prefixlength = 0;
+    const CcfFileOps* fileops;  // the real file system unless a test swaps it
+};
+
+std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create);
+std::int16_t ccf_getfilename(CCompressFile& f, std::int32_t position, char* out);
+std::int16_t ccf_getfileinfo(CCompressFile& f, std::int32_t position, char* out);
+std::int16_t ccf_extractfile(CCompressFile& f, const char* name, const char* target);
+std::int16_t ccf_extractfiletomemory(CCompressFile& f, const char* name, void* buffer,
+                                     std::uint32_t capacity);
+std::int16_t ccf_close(CCompressFile& f);
+std::int16_t ccf_prepareformodify(CCompressFile& f);
+std::int16_t ccf_reporterror(CCompressFile& f, const char* module, std::int32_t line);
+void ccf_freeentry(CCompressFile& f, std::int16_t slot);
+
+// Archive time of a local calendar date; 0xFFFFFFFF when the date is not one
+// of 1990-01-01 to 2125-12-31 or a field is out of range.
+std::uint32_t ccf_timefromdate(int year, int month, int day, int hour, int minute, int second);
+
+// Calendar date of an archive time; false (date untouched) from 0xFFFEAE80 up.
+bool ccf_datefromtime(std::uint32_t time, platform::LocalTime& date);
+
+// Where the archive lies in a host file, found from its last 24 bytes.
+enum class CcfForm : std::uint8_t { none, tecomp, tecmp2, tecmp3, tecmp4 };
+struct CcfLocation {
+    CcfForm form = CcfForm::none;
+    bool hascrctrailer = false;
+    std::uint32_t prefixlength = 0;      // the whole file (less a CRC trailer) when form is none
+    std::uint32_t directoryoffset = 0;
+    std::uint32_t directoryend = 0;      // offset of the archive trailer
+};
+
+// Reads the trailers of an open stream. False when the stream cannot be
+// measured or read.
+bool ccf_locate(const CcfFileOps& ops, std::FILE* file, CcfLocation& location);
