@@ -34,13 +34,12 @@ public:
     virtual void ccm_onend() {}
 
     // Bit input: the next 16 payload bits, the next one to consume on top.
+    // Kept equal to the top of bitbuffer by the bit operations.
     std::uint16_t lookahead = 0;
     std::uint16_t* treeleft = nullptr;      // 1019 entries while an lh5 payload is decoded
     std::uint16_t* treeright = nullptr;     // 1019 entries
     std::uint8_t* litlengths = nullptr;     // 510 entries
     std::uint8_t* smalllengths = nullptr;   // 19 entries
-    std::uint16_t curbyte = 0;              // payload byte being shifted into lookahead
-    std::int16_t curbits = 0;               // its bits not yet moved (0..8)
     std::uint16_t blockleft = 0;            // literal/length symbols left in the Huffman block
     std::uint16_t* littable = nullptr;      // 4096 entries, indexed by the top 12 bits
     std::uint16_t* smalltable = nullptr;    // 256 entries, indexed by the top 8 bits
@@ -69,6 +68,18 @@ public:
     std::uint32_t extcrc = 0;               // external-header mode: output CRC-32
     std::uint8_t external = 0;              // 1: external-header mode
     std::uint16_t copypos = 0;              // window index of the next byte a match copies
+
+    // Bit reader and buffers of the run in progress (stale between runs).
+    // bitbuffer holds the next payload bits left-aligned; its top bitcount
+    // bits are payload, the bits below are zero or the payload's next bits.
+    // Once the payload is exhausted bitcount stays 64: zeros follow it.
+    std::uint64_t bitbuffer = 0;
+    std::int32_t bitcount = 0;
+    const std::uint8_t* inpos = nullptr;     // next payload byte not yet in bitbuffer
+    const std::uint8_t* inend = nullptr;     // end of the payload bytes at hand
+    const std::uint8_t* payloadstart = nullptr; // memory input: first payload byte
+    std::uint8_t* window = nullptr;          // 8192 bytes: output chunk and history
+    std::uint8_t* inbuffer = nullptr;        // file input: payload bytes read ahead
 };
 
 // Setters; the memory ones refuse -1 with result 5 and a report.

@@ -1,0 +1,80 @@
+#include "ccompress_internal.h"
+
+// Codes are canonical: shorter codes first, then in symbol order, as
+// consecutive numbers left-aligned in 16 bits. Codes up to tablebits long fill
+// a run of table entries; longer ones hang in trees under their 
+// tablebits-long prefix, one node per further bit.
+bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int tablebits,
+                    std::uint16_t* table) {
+    std::uint32_t count[ccm::longest_code + 1] = {};
+    for (int s = 0; s < nchar; ++s) {
+        if (lengths[s] > ccm::longest_code) {
+            c.result = ccm_badtable;
+            return false;
+        }
+        ++count[lengths[s]];
+    }
+    // The code space is 65536 units; a length L takes 2^(16-L) of them. An
+    // empty set (every length 0) leaves the table as it is.
+    std::uint32_t start[ccm::longest_code + 2];
+    start[1] = 0;
+    for (int len = 1; len <= ccm::longest_code; ++len) {
+        start[len + 1] = start[len] + (count[len] << (ccm::longest_code - len));
+    }
+    if (start[ccm::longest_code + 1] == 0) {
+        return true;
+    }
+    if (start[ccm::longest_code + 1] != 65536) {
+        c.result = ccm_badtable;
+        return false;
+    }
+
+    std::uint32_t weight[ccm::longest_code + 1];
+    const int shift = ccm::longest_code - tablebits;
+    for (int len = 1; len <= tablebits; ++len) {
+        start[len] >>= shift;
+        weight[len] = 1u << (tablebits - len);
+    }
+    for (int len = tablebits + 1; len <= ccm::longest_code; ++len) {
+        weight[len] = 1u << (ccm::longest_code - len);
+    }
+    // Entries from here on are the roots of the longer codes' trees.
+    const std::uint32_t tablesize = 1u << tablebits;
+    for (std::uint32_t i = start[tablebits + 1] >> shift; i < tablesize; ++i) {
+        table[i] = 0;
+    }
+
+    std::uint32_t avail = std::uint32_t(nchar);
+    const std::uint32_t branchbit = 1u << (15 - tablebits);
+    for (int s = 0; s < nchar; ++s) {
+        const int len = lengths[s];
+        if (len == 0) {
+            continue;
+        }
+        const std::uint32_t next = start[len] + weight[len];
+        if (len <= tablebits) {
+            for (std::uint32_t i = start[len]; i < next; ++i) {
+                table[i] = std::uint16_t(s);
+            }
+        } else {
+            std::uint32_t k = start[len];
+            std::uint16_t* p = &table[k >> shift];
+            for (int level = len - tablebits; level > 0; --level) {
+                if (*p == 0) {
+                    if (avail >= std::uint32_t(ccm::tree_nodes)) {
+                        c.result = ccm_badtable;
+                        return false;
+                    }
+                    c.treeleft[avail] = 0;
+                    c.treeright[avail] = 0;
+                    *p = std::uint16_t(avail++);
+                }
+                p = (k & branchbit) ? &c.treeright[*p] : &c.treeleft[*p];
+                k = (k << 1) & 0xFFFF;
+            }
+            *p = std::uint16_t(s);
+        }
+        start[len] = next;
+    }
+    return true;
+}

@@ -1,0 +1,5 @@
+#include "ccompress.h"
+
+void ccm_clearexternalheader(CCompress& c) {
+    c.external = 0;
+}

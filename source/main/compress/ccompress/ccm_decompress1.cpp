@@ -1,0 +1,371 @@
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "ccompress_internal.h"
+#include "ccr.h"
+
+namespace {
+
+constexpr std::int64_t long_header_size = 17;
+constexpr std::int64_t short_frame_size = 9;  // method byte and 8-byte trailer
+
+std::uint32_t read_le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// round(100 * done / total), halves up.
+std::int16_t percent_of(std::uint64_t done, std::uint64_t total) {
+    return std::int16_t((200 * done + total) / (2 * total));
+}
+
+// Where the block lies and what its header says, for the run in progress.
+struct Block {
+    std::int64_t start = 0;   // absolute position of the block in the input
+    std::int64_t length = 0;  // L
+    int method = 0;
+    std::uint32_t originalsize = 0;
+    std::uint32_t expectedcrc = 0;
+    std::int64_t payloadoffset = 0;  // from start
+    std::int64_t payloadlength = 0;
+    std::int64_t outstart = 0;       // memory output: offset of the first byte
+};
+
+// Copies count bytes at offset (from the block's start) out of the input.
+bool read_block_bytes(CCompress& c, const Block& b, std::int64_t offset, std::size_t count,
+                      std::uint8_t* dest) {
+    if (c.inkind == 1) {
+        std::memcpy(dest, c.inbase + b.start + offset, count);
+        return true;
+    }
+    if (std::fseek(c.infile, long(b.start + offset), SEEK_SET) != 0) {
+        return false;
+    }
+    return std::fread(dest, 1, count, c.infile) == count;
+}
+
+// Step: input position and length, method, original size. False with result set.
+bool prepare_input(CCompress& c, Block& b) {
+    if (c.inkind == 1) {
+        if (c.inlength == -1) {
+            c.result = ccm_invalidoption;
+            return false;
+        }
+        b.start = c.inoffset == -1 ? 0 : c.inoffset;
+        b.length = c.inlength;
+    } else if (c.inkind == 2) {
+        if (c.inoffset == -1) {
+            b.start = std::ftell(c.infile);
+        } else {
+            b.start = c.inoffset;
+        }
+        b.length = c.inlength;
+        if (c.inlength == -1 && b.start >= 0 && std::fseek(c.infile, 0, SEEK_END) == 0) {
+            b.length = std::int64_t(std::ftell(c.infile)) - b.start;
+        }
+        if (b.start < 0 || std::fseek(c.infile, long(b.start), SEEK_SET) != 0) {
+            c.result = ccm_failedcrc;
+            return false;
+        }
+    } else {
+        c.result = ccm_invalidoption;
+        return false;
+    }
+
+    // A block shorter than its frame or of an unknown method decodes to nothing.
+    std::uint8_t header[long_header_size];
+    if (c.external == 1) {
+        b.method = c.extmethod & 0xFF;
+        b.originalsize = c.extsize;
+    } else {
+        if (b.length < 1 || !read_block_bytes(c, b, 0, 1, header)) {
+            c.result = ccm_failedcrc;
+            return false;
+        }
+        b.method = header[0];
+    }
+    if (b.method > 3) {
+        c.result = ccm_failedcrc;
+        return false;
+    }
+    if (b.method >= 2) {
+        if (b.length < long_header_size || !read_block_bytes(c, b, 0, long_header_size, header)) {
+            c.result = ccm_failedcrc;
+            return false;
+        }
+        if (c.external != 1) {
+            b.originalsize = read_le32(header + 5);
+        }
+        b.expectedcrc = read_le32(header + 1);
+        b.payloadoffset = long_header_size;
+        b.payloadlength = b.length - long_header_size;
+        return true;
+    }
+    if (c.external == 1) {
+        if (b.length < 0) {
+            c.result = ccm_failedcrc;
+            return false;
+        }
+        b.expectedcrc = c.extcrc;
+        b.payloadoffset = 0;
+        b.payloadlength = b.method == 0 ? std::int64_t(c.extsize) : b.length;
+        return true;
+    }
+    std::uint8_t trailer[8];
+    if (b.length < short_frame_size || !read_block_bytes(c, b, b.length - 8, 8, trailer)) {
+        c.result = ccm_failedcrc;
+        return false;
+    }
+    b.expectedcrc = read_le32(trailer);
+    b.originalsize = read_le32(trailer + 4);
+    b.payloadoffset = 1;
+    b.payloadlength = b.length - short_frame_size;
+    return true;
+}
+
+// Step: output position and room.
+bool prepare_output(CCompress& c, Block& b) {
+    if (c.outkind == 1) {
+        if (c.outcapacity == 0xFFFFFFFFu) {
+            c.result = ccm_invalidoption;
+            return false;
+        }
+        b.outstart = c.outoffset == -1 ? 0 : c.outoffset;
+    } else if (c.outkind == 2) {
+        if (c.outoffset != -1 && std::fseek(c.outfile, c.outoffset, SEEK_SET) != 0) {
+            c.result = ccm_writeerror;
+            return false;
+        }
+    } else {
+        c.result = ccm_invalidoption;
+        return false;
+    }
+    if (b.originalsize > c.outcapacity) {
+        c.result = ccm_notenoughlength;
+        return false;
+    }
+    return true;
+}
+
+// Step: the long form's CRC-32 of the payload, checked before any output.
+bool check_payload_crc(CCompress& c, const Block& b) {
+    std::uint32_t crc;
+    ccr_init(crc);
+    if (c.inkind == 1) {
+        const std::uint8_t* p = c.inbase + b.start + b.payloadoffset;
+        for (std::int64_t left = b.payloadlength; left > 0;) {
+            const std::uint32_t piece = std::uint32_t(std::min<std::int64_t>(left, 1 << 30));
+            ccr_update(p, piece, crc);
+            p += piece;
+            left -= piece;
+        }
+    } else {
+        if (std::fseek(c.infile, long(b.start + b.payloadoffset), SEEK_SET) != 0) {
+            c.result = ccm_failedcrc;
+            return false;
+        }
+        for (std::int64_t left = b.payloadlength; left > 0;) {
+            const std::size_t piece = std::size_t(std::min<std::int64_t>(left, ccm::window_size));
+            if (std::fread(c.window, 1, piece, c.infile) != piece) {
+                c.result = ccm_failedcrc;
+                return false;
+            }
+            ccr_update(c.window, std::uint32_t(piece), crc);
+            left -= std::int64_t(piece);
+        }
+    }
+    ccr_final(crc);
+    std::uint8_t field[4];
+    if (!read_block_bytes(c, b, 9, 4, field) || read_le32(field) != crc) {
+        c.result = ccm_failedcrc;
+        return false;
+    }
+    return true;
+}
+
+// Hands n window bytes to the output after done bytes, and to outcrc.
+bool write_output(CCompress& c, const Block& b, std::uint64_t done, std::uint32_t n) {
+    ccr_update(c.window, n, c.outcrc);
+    if (c.outkind == 1) {
+        std::memcpy(c.outbase + b.outstart + done, c.window, n);
+        return true;
+    }
+    if (std::fwrite(c.window, 1, n, c.outfile) != n) {
+        c.result = ccm_writeerror;
+        return false;
+    }
+    return true;
+}
+
+void announce(CCompress& c, std::uint64_t done, std::uint64_t total) {
+    c.percent = percent_of(done, total);
+    if (c.percent != c.lastpercent) {
+        c.ccm_onprogress();
+        c.lastpercent = c.percent;
+    }
+}
+
+// Stored payload: copied through the window. Its length must be the
+// original size, so the output never takes more than was checked for room.
+bool copy_stored(CCompress& c, const Block& b) {
+    if (b.payloadlength != std::int64_t(b.originalsize)) {
+        c.result = ccm_failedcrc;
+        return false;
+    }
+    ccr_init(c.incrc);
+    ccr_init(c.outcrc);
+    std::uint64_t copied = 0;
+    std::uint32_t left = b.originalsize;
+    while (left > 0) {
+        std::uint32_t n = std::min(left, ccm::window_size);
+        if (c.inkind == 1) {
+            std::memcpy(c.window, c.inbase + b.start + b.payloadoffset + copied, n);
+        } else {
+            n = std::uint32_t(std::fread(c.window, 1, n, c.infile));
+            if (n == 0) {
+                break;  // the file ended inside the payload
+            }
+        }
+        ccr_update(c.window, n, c.incrc);
+        if (!write_output(c, b, copied, n)) {
+            return false;
+        }
+        copied += n;
+        left -= n;
+        announce(c, copied, b.originalsize);
+    }
+    c.inleft = left;
+    if (left != 0) {
+        c.result = ccm_failedcrc;
+        return false;
+    }
+    return true;
+}
+
+// The six decoding arrays live in one allocation for the run.
+struct DecodeArrays {
+    std::uint16_t treeleft[ccm::tree_nodes];
+    std::uint16_t treeright[ccm::tree_nodes];
+    std::uint16_t littable[1 << ccm::literal_table_bits];
+    std::uint16_t smalltable[1 << ccm::small_table_bits];
+    std::uint8_t litlengths[ccm::literal_symbols];
+    std::uint8_t smalllengths[ccm::code_length_symbols];
+};
+
+bool decode_lzh(CCompress& c, const Block& b) {
+    std::unique_ptr<DecodeArrays> arrays(new (std::nothrow) DecodeArrays());
+    std::unique_ptr<std::uint8_t[]> filebuffer;
+    if (arrays && c.inkind == 2) {
+        filebuffer.reset(new (std::nothrow) std::uint8_t[ccm::file_buffer_size]);
+    }
+    if (!arrays || (c.inkind == 2 && !filebuffer)) {
+        c.result = ccm_nomemory;
+        return false;
+    }
+    c.treeleft = arrays->treeleft;
+    c.treeright = arrays->treeright;
+    c.littable = arrays->littable;
+    c.smalltable = arrays->smalltable;
+    c.litlengths = arrays->litlengths;
+    c.smalllengths = arrays->smalllengths;
+    c.inbuffer = filebuffer.get();
+
+    ccr_init(c.incrc);
+    ccr_init(c.outcrc);
+    if (c.inkind == 1) {
+        c.payloadstart = c.inbase + b.start + b.payloadoffset;
+        c.inpos = c.payloadstart;
+        c.inend = c.payloadstart + b.payloadlength;
+        c.inleft = 0;
+    } else {
+        c.payloadstart = nullptr;
+        c.inpos = c.inend = c.inbuffer;
+        c.inleft = std::uint32_t(b.payloadlength);
+    }
+    ccm_startbits(c);
+    c.blockleft = 0;
+    c.matchleft = 0;
+    c.copypos = 0;
+    c.outleft = b.originalsize;
+
+    while (c.outleft > 0 && c.result == ccm_ok) {
+        const std::uint32_t n = std::min(c.outleft, ccm::window_size);
+        ccm_decodechunk(c, n);
+        const std::uint64_t done = std::uint64_t(b.originalsize) - c.outleft;
+        if (!write_output(c, b, done, n)) {
+            break;
+        }
+        c.outleft -= n;
+        announce(c, std::uint64_t(b.originalsize) - c.outleft, b.originalsize);
+    }
+    if (c.inkind == 1) {
+        // The payload bytes the reader took in.
+        const auto taken = std::uint32_t(c.inpos - c.payloadstart);
+        if (taken > 0) {
+            ccr_update(c.payloadstart, taken, c.incrc);
+        }
+    }
+    c.treeleft = c.treeright = c.littable = c.smalltable = nullptr;
+    c.litlengths = c.smalllengths = nullptr;
+    c.inbuffer = nullptr;
+    c.inpos = c.inend = c.payloadstart = nullptr;
+    return c.result == ccm_ok;
+}
+
+// Steps 3 to 11 of a run, with the window allocated.
+void run_block(CCompress& c) {
+    Block b;
+    if (!prepare_input(c, b) || !prepare_output(c, b)) {
+        return;
+    }
+    if (b.method >= 2 && !check_payload_crc(c, b)) {
+        return;
+    }
+    c.inleft = std::uint32_t(b.payloadlength);
+    if (c.inkind == 2 && std::fseek(c.infile, long(b.start + b.payloadoffset), SEEK_SET) != 0) {
+        c.result = ccm_failedcrc;
+        return;
+    }
+    const bool stored = b.method == 0 || b.method == 2;
+    if (stored ? !copy_stored(c, b) : !decode_lzh(c, b)) {
+        return;
+    }
+
+    // Final check.
+    if (c.inkind == 2) {
+        std::fseek(c.infile, long(b.start + b.length), SEEK_SET);
+    }
+    ccr_final(c.incrc);
+    ccr_final(c.outcrc);
+    c.outlength = b.originalsize;
+    if (c.outcrc != b.expectedcrc) {
+        c.result = ccm_failedcrc;
+        return;
+    }
+    c.result = ccm_ok;
+    c.percent = 100;
+    c.ccm_onprogress();
+}
+
+}  // namespace
+
+std::int16_t ccm_decompress1(CCompress& c) {
+    c.result = ccm_ok;
+    c.percent = 0;
+    c.lastpercent = 0;
+    c.ccm_onstart();
+
+    std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[ccm::window_size]());
+    if (!window) {
+        c.result = ccm_nomemory;
+    } else {
+        c.window = window.get();
+        run_block(c);
+        c.window = nullptr;
+        window.reset();
+    }
+
+    c.ccm_onend();
+    return ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_decompress1", 296);
+}

@@ -1,0 +1,16 @@
+#include "ccompress_internal.h"
+
+// A 16-bit symbol count (0 means 65536), then the code-length, the
+// literal/length and the distance code.
+void ccm_readblockheader(CCompress& c) {
+    c.blockleft = ccm_takebits(c, 16);
+    ccm_readsmalllengths(c, ccm::code_length_symbols, 5, 3);
+    if (c.result != ccm_ok) {
+        return;
+    }
+    ccm_readlitlengths(c);
+    if (c.result != ccm_ok) {
+        return;
+    }
+    ccm_readsmalllengths(c, ccm::distance_symbols, 4, ccm::no_zero_run);
+}

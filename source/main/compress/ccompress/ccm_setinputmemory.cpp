@@ -1,0 +1,14 @@
+#include "ccompress.h"
+
+std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t offset, std::int32_t length) {
+    c.result = ccm_ok;
+    c.inkind = 1;
+    c.inbase = static_cast<const std::uint8_t*>(base);
+    c.inoffset = offset;
+    c.inlength = length;
+    if (offset == -1 || length == -1) {
+        c.result = ccm_invalidoption;
+        ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_setinputmemory", 20);
+    }
+    return c.result;
+}

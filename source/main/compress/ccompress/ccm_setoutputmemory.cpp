@@ -1,0 +1,14 @@
+#include "ccompress.h"
+
+std::int16_t ccm_setoutputmemory(CCompress& c, void* base, std::int32_t offset, std::uint32_t capacity) {
+    c.result = ccm_ok;
+    c.outkind = 1;
+    c.outbase = static_cast<std::uint8_t*>(base);
+    c.outoffset = offset;
+    c.outcapacity = capacity;
+    if (offset == -1 || capacity == 0xFFFFFFFFu) {
+        c.result = ccm_invalidoption;
+        ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_setoutputmemory", 20);
+    }
+    return c.result;
+}
