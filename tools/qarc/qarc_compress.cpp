@@ -1,0 +1,36 @@
+// qarc compress IN OUT: one long-form block of a file.
+#include <cstdio>
+
+#include "packer.h"
+#include "qarc_command.h"
+#include "qarc_io.h"
+
+namespace {
+
+int run_compress(const std::vector<std::string>& args) {
+    if (args.size() != 2) return qarc_fail("compress needs IN and OUT (see 'qarc compress --help')");
+    std::vector<std::uint8_t> data;
+    std::string error;
+    if (!qarc_readinput(args[0], data, error)) return qarc_fail(error);
+    if (data.size() > 0x7FFFFFEEu) return qarc_fail("'" + args[0] + "' is too large for one block (2 GiB at most)");
+    std::vector<std::uint8_t> block;
+    {
+        QarcProgress progress("compressing " + args[0]);
+        block = pck_makeblock(data.data(), data.size(),
+                              [&](std::size_t done, std::size_t total) { progress.update(done, total); });
+    }
+    if (!qarc_writeoutput(args[1], block, error)) return qarc_fail(error);
+    std::printf("%s: %zu bytes -> %zu bytes (%s)\n", args[1].c_str(), data.size(), block.size(),
+                block[0] == 3 ? "compressed" : "stored");
+    return 0;
+}
+
+const QarcCommandRegistration registration({"compress", "compress IN OUT",
+                                            "Usage: qarc compress IN OUT\n"
+                                            "Compresses the file IN into OUT as one long-form block: method 3\n"
+                                            "(lh5) with the CRC-32 of the data and of the payload, or method 2\n"
+                                            "(stored) when compression does not make it smaller. 'qarc decode'\n"
+                                            "turns OUT back into IN.\n",
+                                            run_compress});
+
+}  // namespace
