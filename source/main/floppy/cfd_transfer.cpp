@@ -1,0 +1,13 @@
+#include "cfloppybackend.h"
+
+bool cfd_transfer(CFloppyDisk& disk, std::uint16_t start, std::uint16_t count, void* buffer,
+                  FloppyDirection direction) {
+    CFloppyBackend& backend = floppy_backend();
+    int error = 0;
+    // The whole run in one device call: no retry, no split, no verify.
+    const bool done = direction == FloppyDirection::read
+                          ? backend.read_sectors(disk.handle, disk.drive, start, count, buffer, error)
+                          : backend.write_sectors(disk.handle, disk.drive, start, count, buffer, error);
+    disk.last_error = done ? 0 : error;
+    return done;
+}

@@ -1,0 +1,42 @@
+// The seam between CFloppyDisk's operations and the operating system: the four
+// things a platform must offer for a drive. The operations themselves (order of
+// steps, classification, results) stay the same on every platform.
+#pragma once
+
+#include "cfloppydisk.h"
+
+#include <cstdint>
+
+class CFloppyBackend {
+public:
+    virtual ~CFloppyBackend() = default;
+
+    // True when the volume is read and written like a file (the drive's
+    // direct_access field).
+    virtual bool direct_access() const = 0;
+
+    // Opens drive `drive` (upper case) for exclusive use, taking any lock the
+    // platform needs. floppy_invalid_handle on failure, with error set.
+    virtual FloppyHandle open_exclusive(char drive, int& error) = 0;
+
+    // Moves count sectors from sector start on, in one call. Anything short of
+    // count x 512 bytes is a failure, with error set.
+    virtual bool read_sectors(FloppyHandle handle, char drive, std::uint32_t start,
+                              std::uint32_t count, void* buffer, int& error) = 0;
+    // Succeeds only once the data has reached the device.
+    virtual bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start,
+                               std::uint32_t count, const void* buffer, int& error) = 0;
+
+    // Releases what open_exclusive took; failures are of no interest here.
+    virtual void close(FloppyHandle handle, char drive) = 0;
+};
+
+// The backend every CFloppyDisk uses: the platform's own unless one was set.
+CFloppyBackend& floppy_backend();
+
+// Makes backend the one in use (tests, and tools that open a drive read-only);
+// nullptr returns to the platform's own. The caller keeps it alive while set.
+void set_floppy_backend(CFloppyBackend* backend);
+
+// The platform's own backend, defined by the platform's backend directory.
+CFloppyBackend& floppy_platform_backend();

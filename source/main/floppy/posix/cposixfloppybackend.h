@@ -1,0 +1,45 @@
+// The floppy backend of POSIX systems. A drive letter names a path: a block
+// device (a floppy drive, a USB floppy, a loop device) or a regular file
+// holding a diskette image.
+//
+// Exclusive use: a block device is opened with O_EXCL, which Linux refuses
+// while the device is mounted or claimed by another exclusive opener; an image
+// file gets a non-blocking flock (exclusive for read-write use, shared for
+// read-only use). A missing path is never created.
+#pragma once
+
+#include "cfloppybackend.h"
+
+#include <string>
+
+enum class FloppyAccess : std::uint8_t { read_write, read_only };
+
+class CPosixFloppyBackend final : public CFloppyBackend {
+public:
+    explicit CPosixFloppyBackend(FloppyAccess access = FloppyAccess::read_write);
+
+    // Makes drive (A or B) name path for this backend, ahead of the
+    // environment and the default devices.
+    void set_drive_path(char drive, std::string path);
+    // The path drive names for this backend; empty for a letter with none.
+    std::string drive_path(char drive) const;
+
+    bool direct_access() const override;
+    FloppyHandle open_exclusive(char drive, int& error) override;
+    bool read_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
+                      void* buffer, int& error) override;
+    // Never writes past the end of an image file, and flushes the data to the
+    // device before it reports success.
+    bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
+                       const void* buffer, int& error) override;
+    void close(FloppyHandle handle, char drive) override;
+
+private:
+    FloppyAccess access_;
+    std::string drive_a_;
+    std::string drive_b_;
+};
+
+// The path a drive letter maps to: A to /dev/fd0 and B to /dev/fd1, unless
+// QUILLON_DRIVE_A or QUILLON_DRIVE_B names another one; empty for other letters.
+std::string floppy_device_path(char drive);

@@ -1,0 +1,6 @@
+#include "cposixfloppybackend.h"
+
+CFloppyBackend& floppy_platform_backend() {
+    static CPosixFloppyBackend backend;
+    return backend;
+}

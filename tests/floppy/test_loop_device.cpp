@@ -1,0 +1,108 @@
+// The POSIX backend on a block device: a loop device over a 1.44 MB image,
+// where the machine lets the test attach one.
+#include "arena_heap.h"
+#include "cposixfloppybackend.h"
+#include "floppy_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using floppy_test::ArenaHeap;
+using floppy_test::read_file;
+using floppy_test::ScratchDir;
+
+// Output of a shell command, or empty when it fails.
+std::string command_output(const std::string& command) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {};
+    }
+    std::string text;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
+        text += chunk;
+    }
+    if (::pclose(pipe) != 0) {
+        return {};
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+class LoopDevice {
+public:
+    explicit LoopDevice(const std::string& image) {
+        device_ = command_output("losetup --find --show '" + image + "' 2>/dev/null");
+    }
+    ~LoopDevice() { detach(); }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+
+    const std::string& device() const { return device_; }
+    void detach() {
+        if (!device_.empty()) {
+            std::system(("losetup -d '" + device_ + "' 2>/dev/null").c_str());
+            device_.clear();
+        }
+    }
+
+private:
+    std::string device_;
+};
+
+TEST(LoopDeviceDrive, OpensExclusivelyWritesAndReadsBack) {
+    ArenaHeap heap;
+    ScratchDir scratch;
+    const std::string image = scratch.file("loop.img");
+    floppy_test::make_fat_image(image);
+    const auto before = read_file(image);
+
+    LoopDevice loop(image);
+    if (loop.device().empty()) {
+        GTEST_SKIP() << "losetup could not attach a loop device here (needs root and /dev/loop-control); "
+                        "the block-device path is not exercised";
+    }
+
+    CPosixFloppyBackend backend;
+    backend.set_drive_path('A', loop.device());
+    set_floppy_backend(&backend);
+    const auto track = floppy_test::pattern(18432, 0xC3);
+    {
+        CFloppyDisk disk;
+        ASSERT_TRUE(cfd_open(disk, 'A')) << loop.device() << ": " << std::strerror(disk.last_error);
+        EXPECT_EQ(disk.media, 7);
+        EXPECT_EQ(disk.cylinders, 80);
+
+        // O_EXCL: a second exclusive opening of the device is refused.
+        CFloppyDisk second;
+        EXPECT_FALSE(cfd_open(second, 'A'));
+        EXPECT_EQ(second.last_error, EBUSY);
+
+        ASSERT_TRUE(cfd_writesectors(disk, 2844, 36, track.data())) << std::strerror(disk.last_error);
+        std::vector<std::uint8_t> back(18432);
+        ASSERT_TRUE(cfd_readsectors(disk, 2844, 36, back.data()));
+        EXPECT_EQ(back, track);
+        // The device ends with the medium.
+        EXPECT_FALSE(cfd_writesectors(disk, 2880, 1, track.data()));
+        EXPECT_FALSE(cfd_readsectors(disk, 2879, 2, back.data()));
+        EXPECT_TRUE(cfd_close(disk));
+        EXPECT_TRUE(cfd_open(second, 'A'));
+    }
+    set_floppy_backend(nullptr);
+    loop.detach();
+
+    const auto after = read_file(image);
+    ASSERT_EQ(after.size(), 1474560U);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 1456128, before.begin()));
+    EXPECT_TRUE(std::equal(after.begin() + 1456128, after.end(), track.begin()));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// qarc probe: tells the format of the diskette in a drive or of an image file.
+#include "qarc_command.h"
+
+#include "cfloppybackend.h"
+#include "cposixfloppybackend.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "A:", "a:", "A" or "B:" name a drive; anything else is a path.
+char drive_letter_of(const std::string& argument) {
+    if (argument.size() == 1 || (argument.size() == 2 && argument[1] == ':')) {
+        const char letter = argument[0];
+        if (letter == 'A' || letter == 'a') {
+            return 'A';
+        }
+        if (letter == 'B' || letter == 'b') {
+            return 'B';
+        }
+    }
+    return 0;
+}
+
+int run_probe(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return qarc_fail("probe takes one drive or path (see qarc probe --help)");
+    }
+    // Probing only reads: the drive is opened read-only, an image with a shared lock.
+    CPosixFloppyBackend backend(FloppyAccess::read_only);
+    char drive = drive_letter_of(args[0]);
+    if (drive == 0) {
+        drive = 'A';
+        backend.set_drive_path(drive, args[0]);
+    }
+    const std::string path = backend.drive_path(drive);
+
+    set_floppy_backend(&backend);
+    CFloppyDisk disk;
+    const bool opened = cfd_open(disk, drive);
+    const int error = disk.last_error;
+    if (!opened) {
+        set_floppy_backend(nullptr);
+        if (error != 0) {
+            return qarc_fail(path + ": cannot open or read: " + std::strerror(error));
+        }
+        return qarc_fail(path + ": not a known diskette format");
+    }
+    std::printf("media %u, %u sectors, %u sectors per track, %u heads, %u cylinders\n",
+                static_cast<unsigned>(disk.media), static_cast<unsigned>(disk.total_sectors),
+                static_cast<unsigned>(disk.sectors_per_track), static_cast<unsigned>(disk.heads),
+                static_cast<unsigned>(disk.cylinders));
+    cfd_close(disk);
+    set_floppy_backend(nullptr);
+    return 0;
+}
+
+const QarcCommandRegistration registration({
+    "probe",
+    "probe DRIVE-OR-PATH",
+    "Usage: qarc probe DRIVE-OR-PATH\n"
+    "Opens a floppy drive (A: or B:) or a diskette image file read-only, reads its\n"
+    "boot sector and prints the media code (1 to 8; 7 is the 1.44 MB format the\n"
+    "setup diskette needs), total sectors, sectors per track, heads and cylinders.\n"
+    "A: is /dev/fd0 and B: is /dev/fd1 unless QUILLON_DRIVE_A or QUILLON_DRIVE_B\n"
+    "names another block device or image file.\n"
+    "Exits 1 when the drive does not open or the medium is of no known format.\n",
+    run_probe,
+});
+
+}  // namespace
