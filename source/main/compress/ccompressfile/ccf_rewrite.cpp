@@ -94,9 +94,11 @@ struct Rewrite {
                 return false;
             }
         } else {
-            std::uint8_t method = 0xFF;
-            const bool read = readall(ops, f.archivefile, &method, 1);
-            if (read && method <= 1) {
+            std::uint8_t method = 0;
+            if (!readall(ops, f.archivefile, &method, 1)) {
+                return false;  // not even a method byte: the block cannot be read whole
+            }
+            if (method <= 1) {
                 // Short form: drop the 9 framing bytes, keep the payload.
                 if (method == 0) {
                     entry.compressedsize = entry.originalsize;

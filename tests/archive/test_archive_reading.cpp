@@ -1,0 +1,443 @@
+// Opening, listing and extracting archives of all four forms.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "archive_fixture.h"
+
+namespace archive_test {
+namespace {
+
+struct FormCase {
+    const char* what;
+    Form form;
+    bool shortform;
+};
+
+const FormCase form_cases[] = {
+    {"TeCMP4", Form::tecmp4, false}, {"TeCMP3", Form::tecmp3, false},
+    {"TeCMP2 long blocks", Form::tecmp2, false}, {"TeCMP2 short blocks", Form::tecmp2, true},
+    {"TeCOMP", Form::tecomp, false},
+};
+
+// DOS date and time fields of 2002-04-29 22:08 and 1999-12-31 23:58.
+constexpr std::uint16_t dos_date_2002 = ((2002 - 1980) << 9) | (4 << 5) | 29;
+constexpr std::uint16_t dos_time_2208 = (22 << 11) | (8 << 5);
+constexpr std::uint16_t dos_date_1999 = ((1999 - 1980) << 9) | (12 << 5) | 31;
+constexpr std::uint16_t dos_time_2358 = (23 << 11) | (58 << 5) | 7;
+
+// Noise followed by text: lh5 still gains on it.
+Bytes mixed_bytes() {
+    Bytes b = noise_bytes(1500, 3);
+    const Bytes t = text_bytes(7500, 3);
+    b.insert(b.end(), t.begin(), t.end());
+    return b;
+}
+
+std::vector<Member> sample_members(const FormCase& c) {
+    std::vector<Member> members = {
+        stored_member("readme.txt", text_bytes(3000, 1)),
+        lh5_member("Manual.htm", text_bytes(40000, 2)),  // five 8192-byte chunks
+        stored_member("empty.dat", {}),
+        lh5_member("mixed.bin", mixed_bytes()),
+    };
+    members[0].time = 0x172F26C0;                    // 2002-04-29 22:08:00
+    members[1].time = ccf_timefromdate(1999, 12, 31, 23, 58, 14);
+    members[1].utctime = 0;                          // stale; recomputed at open
+    members[3].time = 0xFFFFFFFF;                    // no time
+    members[0].dosdate = dos_date_2002;
+    members[0].dostime = dos_time_2208;
+    members[1].dosdate = dos_date_1999;
+    members[1].dostime = dos_time_2358;
+    members[2].time = ccf_timefromdate(1990, 1, 1, 0, 0, 0);
+    members[2].dosdate = (10 << 9) | (1 << 5) | 1;   // 1990-01-01
+    members[3].dosdate = (5 << 9) | (1 << 5) | 1;    // 1985: no archive time
+    for (Member& m : members) {
+        m.shortform = c.shortform;
+    }
+    return members;
+}
+
+// The time each sample member is given by the reader.
+std::uint32_t expected_time(const FormCase& c, const Member& m) {
+    if (c.form != Form::tecomp) {
+        return m.time;
+    }
+    const std::uint32_t t = ccf_timefromdate(1980 + (m.dosdate >> 9), (m.dosdate >> 5) & 15, m.dosdate & 31,
+                                             m.dostime >> 11, (m.dostime >> 5) & 63, 0);
+    return t != 0xFFFFFFFF ? t : (static_cast<std::uint32_t>(m.dosdate) << 16) | m.dostime;
+}
+
+std::string expected_line(const FormCase& c, const Member& m) {
+    const std::uint32_t original = static_cast<std::uint32_t>(m.data.size());
+    const std::uint32_t compressed =
+        static_cast<std::uint32_t>(m.payload.size() + (c.form == Form::tecmp2 && c.shortform ? 9 : 0));
+    long long saving = original == 0 ? 0 : 100 - static_cast<long long>(compressed) * 100 / original;
+    saving = std::clamp(saving, 0LL, 99LL);
+    std::string date = "00-00-0000 00:00";
+    platform::LocalTime d{};
+    if (ccf_datefromtime(expected_time(c, m), d)) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%02d-%02d-%04d %02d:%02d", d.month, d.day, d.year, d.hour, d.minute);
+        date = b;
+    }
+    char line[256];
+    std::snprintf(line, sizeof line, "%9u %9u (%2lld%%) %08x %s %s", original, compressed, saving,
+                  crc32_of(m.data), date.c_str(), m.name.c_str());
+    return line;
+}
+
+class ArchiveReading : public ArchiveTest {};
+
+TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
+    const Bytes prefix = noise_bytes(1234, 9);
+    for (const FormCase& c : form_cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Member> members = sample_members(c);
+        const Built built = build_archive(c.form, prefix, members, false);
+        const std::string path = write_archive("host.exe", built.bytes);
+        {
+            CCompressFile archive;
+            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+            EXPECT_EQ(archive.prefixlength, prefix.size());
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                const std::int32_t position = static_cast<std::int32_t>(i + 1);
+                char line[512];
+                ASSERT_EQ(ccf_getfileinfo(archive, position, line), 0);
+                EXPECT_EQ(std::string(line), expected_line(c, members[i]));
+                char name[64];
+                ASSERT_EQ(ccf_getfilename(archive, position, name), 0);
+                EXPECT_EQ(std::string(name), members[i].name);
+                const CCompressFileEntry& e = *archive.entries[i];
+                EXPECT_EQ(e.time, expected_time(c, members[i]));
+                EXPECT_EQ(e.utctime, e.time == 0xFFFFFFFF ? (c.form == Form::tecmp4 ? members[i].utctime : 0xFFFFFFFF)
+                                                          : e.time + static_cast<std::uint32_t>(bias));
+                EXPECT_EQ(e.offset, built.offsets[i]);
+                EXPECT_EQ(e.external, c.form == Form::tecomp ? 1 : 0);
+                EXPECT_EQ(e.packed, c.form == Form::tecomp && members[i].compressed ? 1 : 0);
+                EXPECT_EQ(e.payloadcrc,
+                          c.form == Form::tecmp4 || c.form == Form::tecmp3 ? crc32_of(members[i].payload) : 0u);
+
+                // To memory, by a name in other letter case.
+                std::string upper = members[i].name;
+                for (char& ch : upper) {
+                    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                }
+                Bytes out(members[i].data.size() + 1, 0xEE);
+                ASSERT_EQ(ccf_extractfiletomemory(archive, upper.c_str(), out.data(),
+                                                  static_cast<std::uint32_t>(members[i].data.size())),
+                          0);
+                EXPECT_TRUE(std::equal(members[i].data.begin(), members[i].data.end(), out.begin()));
+                EXPECT_EQ(out.back(), 0xEE);
+
+                // To a file in a directory that does not exist yet.
+                const fs::path target = dir_ / "out" / c.what / members[i].name;
+                ASSERT_EQ(ccf_extractfile(archive, members[i].name.c_str(), target.c_str()), 0);
+                EXPECT_EQ(read_bytes(target), members[i].data);
+            }
+            char out[64] = "x";
+            EXPECT_EQ(ccf_getfilename(archive, 0, out), 12);
+            EXPECT_STREQ(out, "");
+            EXPECT_EQ(ccf_getfileinfo(archive, 5, out), 12);
+            EXPECT_EQ(ccf_getfileinfo(archive, -1, out), 12);
+            Bytes buffer(16);
+            EXPECT_EQ(ccf_extractfiletomemory(archive, "missing.txt", buffer.data(), 16), 4);
+            EXPECT_EQ(ccf_extractfile(archive, "missing.txt", (dir_ / "missing.txt").c_str()), 4);
+            EXPECT_FALSE(fs::exists(dir_ / "missing.txt"));
+        }
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+}
+
+TEST_F(ArchiveReading, ExtractedFileCarriesTimeAndAttributes) {
+    std::vector<Member> members = {stored_member("locked.txt", text_bytes(500, 4)),
+                                   stored_member("plain.txt", text_bytes(700, 5))};
+    members[0].time = ccf_timefromdate(2002, 4, 29, 22, 8, 37);
+    members[0].attributes = 0x21;  // read-only, archive
+    members[1].time = 0xFFFFFFFF;
+    const std::string path = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
+    // An existing read-only file of the member's name is overwritten.
+    const fs::path target = dir_ / "plain.txt";
+    write_bytes(target, Bytes(10, 'x'));
+    fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+    CCompressFile archive;
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    ASSERT_EQ(ccf_extractfile(archive, "PLAIN.TXT", target.c_str()), 0);
+    EXPECT_EQ(read_bytes(target), members[1].data);
+    EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
+
+    const fs::path locked = dir_ / "sub" / "locked.txt";
+    ASSERT_EQ(ccf_extractfile(archive, "locked.txt", locked.c_str()), 0);
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::owner_write, fs::perms::none);
+    struct stat st {};
+    ASSERT_EQ(::stat(locked.c_str(), &st), 0);
+    std::tm local{};
+    local.tm_year = 2002 - 1900;
+    local.tm_mon = 3;
+    local.tm_mday = 29;
+    local.tm_hour = 22;
+    local.tm_min = 8;
+    local.tm_sec = 0;  // seconds are not kept
+    local.tm_isdst = -1;
+    EXPECT_EQ(st.st_mtime, std::mktime(&local));
+    EXPECT_TRUE(captured_boxes().empty());
+}
+
+TEST_F(ArchiveReading, ExtractionWithoutTargetUsesTheGivenName) {
+    const std::vector<Member> members = {stored_member("diskbldr.img", text_bytes(100, 6))};
+    const std::string path = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
+    const fs::path saved = fs::current_path();
+    fs::current_path(dir_);
+    CCompressFile archive;
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    EXPECT_EQ(ccf_extractfile(archive, "DISKBLDR.IMG", nullptr), 0);
+    fs::current_path(saved);
+    EXPECT_EQ(read_bytes(dir_ / "DISKBLDR.IMG"), members[0].data);
+}
+
+TEST_F(ArchiveReading, StatusTextNamesTheMemberAndNeverOverflows) {
+    const std::string longname = "d/" + std::string(300, 'n');
+    std::vector<Member> members = {lh5_member("dir/short.htm", text_bytes(20000, 7)),
+                                   stored_member(longname, text_bytes(10, 8))};
+    const std::string path = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
+    RecordingArchive archive;
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    Bytes out(20000);
+    ASSERT_EQ(ccf_extractfiletomemory(archive, "dir/short.htm", out.data(), 20000), 0);
+    ASSERT_GE(archive.events.size(), 3u);
+    EXPECT_EQ(archive.events.front().kind, 's');
+    EXPECT_EQ(archive.events.back().kind, 'e');
+    EXPECT_EQ(archive.events.back().percent, 100);
+    std::vector<std::int32_t> progress;
+    for (const auto& e : archive.events) {
+        EXPECT_EQ(e.status, "Extracting 'short.htm'...");
+        if (e.kind == 'p') {
+            progress.push_back(e.percent);
+        }
+    }
+    // Three chunks of 8192, 8192 and 3616 bytes, then 100 once more.
+    EXPECT_EQ(progress, (std::vector<std::int32_t>{41, 82, 100, 100}));
+
+    ASSERT_EQ(ccf_extractfiletomemory(archive, longname.c_str(), out.data(), 20000), 0);
+    const std::string status = archive.statustext;
+    EXPECT_EQ(status.size(), 255u);
+    EXPECT_EQ(status, "Extracting '" + std::string(239, 'n') + "'...");
+}
+
+TEST_F(ArchiveReading, InformationLineSavings) {
+    struct Case {
+        std::uint32_t original, compressed;
+        const char* saving;
+    };
+    const Case cases[] = {{0, 0, "( 0%)"}, {10, 20, "( 0%)"}, {100, 0, "(99%)"}, {100, 1, "(99%)"},
+                          {100, 50, "(50%)"}, {3, 2, "(34%)"}, {400000000u, 399999999u, "( 1%)"}};
+    std::vector<Member> members;
+    for (const Case& c : cases) {
+        Member m;
+        m.name = "m";
+        m.data.resize(c.original > 1000 ? 0 : c.original);
+        members.push_back(m);
+    }
+    Built built = build_archive(Form::tecmp4, {}, members, false);
+    // Patch the sizes in the records (34 + 1 bytes each, sizes at 14 and 18 after the name).
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::uint8_t* r = built.bytes.data() + built.directoryoffset + i * 35 + 3;
+        for (int k = 0; k < 4; ++k) {
+            r[12 + k] = static_cast<std::uint8_t>(cases[i].original >> (8 * k));
+            r[16 + k] = static_cast<std::uint8_t>(cases[i].compressed >> (8 * k));
+        }
+    }
+    const std::string path = write_archive("a.exe", built.bytes);
+    CCompressFile archive;
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        char line[128];
+        ASSERT_EQ(ccf_getfileinfo(archive, static_cast<std::int32_t>(i + 1), line), 0);
+        EXPECT_EQ(std::string(line).substr(20, 5), cases[i].saving) << line;
+        EXPECT_EQ(std::string(line).substr(35, 16), "00-00-0000 00:00") << line;
+    }
+}
+
+TEST_F(ArchiveReading, MissingFileWithAndWithoutCreate) {
+    const std::string missing = (dir_ / "nothere.exe").string();
+    {
+        CCompressFile archive;
+        EXPECT_EQ(ccf_open(archive, missing.c_str(), 0), 4);
+        EXPECT_EQ(archive.isopen, 0);
+        char out[16];
+        EXPECT_EQ(ccf_getfilename(archive, 1, out), 2);
+        EXPECT_EQ(ccf_close(archive), 2);
+    }
+    const std::string log = error_log();
+    EXPECT_NE(log.find("File not found at line 217."), std::string::npos) << log;
+    EXPECT_NE(log.find("Module:  ..\\source\\main\\compress\\ccompressfile\\ccf_open"), std::string::npos);
+    EXPECT_NE(log.find("Not opened at line 34."), std::string::npos);
+    EXPECT_NE(log.find("Not opened at line 261."), std::string::npos);
+    EXPECT_EQ(captured_boxes().size(), 3u);
+
+    RecordingArchive archive;
+    ASSERT_EQ(ccf_open(archive, missing.c_str(), 1), 0);
+    EXPECT_EQ(archive.isopen, 1);
+    EXPECT_EQ(archive.prefixlength, 0u);
+    char out[16] = "x";
+    EXPECT_EQ(ccf_getfilename(archive, 1, out), 12);
+    EXPECT_STREQ(out, "");
+    Bytes buffer(4);
+    EXPECT_EQ(ccf_extractfiletomemory(archive, "a", buffer.data(), 4), 4);
+    EXPECT_EQ(ccf_close(archive), 0);
+    EXPECT_FALSE(fs::exists(missing));
+    ASSERT_EQ(archive.events.size(), 3u);
+    EXPECT_EQ(archive.events[1].kind, 'p');
+    EXPECT_EQ(archive.events[1].percent, 100);
+}
+
+TEST_F(ArchiveReading, OpenTwiceKeepsTheFirstDirectory) {
+    const std::string a = write_archive(
+        "a.exe", build_archive(Form::tecmp4, {}, {stored_member("first", text_bytes(5, 1))}, false).bytes);
+    const std::string b = write_archive(
+        "b.exe", build_archive(Form::tecmp4, {}, {stored_member("second", text_bytes(5, 1))}, false).bytes);
+    CCompressFile archive;
+    ASSERT_EQ(ccf_open(archive, a.c_str(), 0), 0);
+    EXPECT_EQ(ccf_open(archive, b.c_str(), 0), 1);
+    char name[32];
+    ASSERT_EQ(ccf_getfilename(archive, 1, name), 0);
+    EXPECT_STREQ(name, "first");
+    EXPECT_EQ(ccf_close(archive), 0);
+    // Reopened after closing: a fresh start.
+    ASSERT_EQ(ccf_open(archive, b.c_str(), 0), 0);
+    ASSERT_EQ(ccf_getfilename(archive, 1, name), 0);
+    EXPECT_STREQ(name, "second");
+}
+
+TEST_F(ArchiveReading, FailedExtractionsLeaveNoFile) {
+    std::vector<Member> members = {lh5_member("a.htm", text_bytes(30000, 3)),
+                                   stored_member("b.txt", text_bytes(3000, 4))};
+    Built built = build_archive(Form::tecmp4, {}, members, false);
+    // A wrong byte in the middle of the lh5 payload, its payload CRC made to match.
+    const std::size_t spot = built.offsets[0] + 17 + members[0].payload.size() / 2;
+    built.bytes[spot] ^= 0x40;
+    Bytes payload(built.bytes.begin() + built.offsets[0] + 17,
+                  built.bytes.begin() + built.offsets[0] + 17 + static_cast<std::ptrdiff_t>(members[0].payload.size()));
+    const std::uint32_t crc = crc32_of(payload);
+    for (int k = 0; k < 4; ++k) {
+        built.bytes[built.offsets[0] + 9 + k] = static_cast<std::uint8_t>(crc >> (8 * k));
+    }
+    const std::string path = write_archive("a.exe", built.bytes);
+    CCompressFile archive;
+    archive.reporterrors = 0;
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    EXPECT_EQ(ccf_extractfile(archive, "a.htm", (dir_ / "a.htm").c_str()), 10);
+    EXPECT_FALSE(fs::exists(dir_ / "a.htm"));
+    Bytes out(30000, 0);
+    EXPECT_EQ(ccf_extractfiletomemory(archive, "a.htm", out.data(), 30000), 10);
+
+    // One byte too little room: refused before anything is written.
+    Bytes small(2999, 0x5A);
+    EXPECT_EQ(ccf_extractfiletomemory(archive, "b.txt", small.data(), 2999), 10);
+    EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](std::uint8_t v) { return v == 0x5A; }));
+
+    // The archive vanishes between open and extraction: 8, and no output file.
+    fs::remove(path);
+    EXPECT_EQ(ccf_extractfile(archive, "b.txt", (dir_ / "b.txt").c_str()), 8);
+    EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
+    EXPECT_EQ(ccf_extractfiletomemory(archive, "b.txt", out.data(), 30000), 8);
+    EXPECT_TRUE(captured_boxes().empty());
+}
+
+// Damaged directories end the open without reading or writing out of bounds.
+TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
+    const std::vector<Member> one = {stored_member("name.txt", text_bytes(40, 1))};
+    const Built good = build_archive(Form::tecmp4, Bytes(8, 'h'), one, false);
+    const std::size_t trailer = good.bytes.size() - 14;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::int16_t result;
+    };
+    std::vector<Case> cases;
+    {
+        Bytes b = good.bytes;  // directory offset beyond the trailer
+        b[trailer + 10] = 0xFF;
+        b[trailer + 11] = 0xFF;
+        cases.push_back({"directory after trailer", b, 2});
+    }
+    {
+        Bytes b = good.bytes;  // name length runs past the trailer
+        b[good.directoryoffset] = 0x70;
+        cases.push_back({"name past trailer", b, 2});
+    }
+    {
+        Bytes b = good.bytes;  // negative name length
+        b[good.directoryoffset + 1] = 0x80;
+        cases.push_back({"negative name length", b, 2});
+    }
+    {
+        Bytes b = good.bytes;  // a record cut short by the trailer
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(trailer) - 3, b.begin() + static_cast<std::ptrdiff_t>(trailer));
+        cases.push_back({"record cut short", b, 2});
+    }
+    {
+        // 32,768 empty-named "TeCMP2" records (26 bytes each): one too many.
+        Bytes b(4, 'h');
+        const std::uint32_t dir = static_cast<std::uint32_t>(b.size());
+        Member m;
+        m.time = 0;
+        const Bytes record = directory_record(Form::tecmp2, m, 4);
+        for (int i = 0; i < 32768; ++i) {
+            b.insert(b.end(), record.begin(), record.end());
+        }
+        b.insert(b.end(), {'T', 'e', 'C', 'M', 'P', '2'});
+        put32(b, 4);
+        put32(b, dir);
+        cases.push_back({"too many records", b, 7});
+        Bytes fits = b;  // exactly 32,767 records open
+        fits.erase(fits.begin() + dir, fits.begin() + dir + static_cast<std::ptrdiff_t>(record.size()));
+        cases.push_back({"most records", fits, 6 /* placeholder, see below */});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write_archive("bad.exe", c.bytes);
+        CCompressFile archive;
+        archive.reporterrors = 0;
+        const std::int16_t result = ccf_open(archive, path.c_str(), 0);
+        if (std::string(c.what) == "most records") {
+            // A "TeCMP2" archive opens and prepares its rewrite.
+            EXPECT_EQ(result, 0);
+            char name[8];
+            EXPECT_EQ(ccf_getfilename(archive, 32767, name), 0);
+            EXPECT_EQ(ccf_getfilename(archive, 32768, name), 12);
+            continue;
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(archive.isopen, 0);
+        for (int slot = 0; slot < 3; ++slot) {
+            EXPECT_FALSE(archive.entries[slot]);
+        }
+        EXPECT_EQ(names_in_dir(), std::set<std::string>{"bad.exe"});
+    }
+}
+
+TEST_F(ArchiveReading, ClosingACurrentArchiveWritesNothing) {
+    const Built built = build_archive(Form::tecmp4, Bytes(100, 'h'), {stored_member("x", text_bytes(50, 1))}, true);
+    const std::string path = write_archive("a.exe", built.bytes);
+    RecordingArchive archive;
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    EXPECT_EQ(archive.hascrctrailer, 1);
+    EXPECT_EQ(ccf_close(archive), 0);
+    EXPECT_EQ(archive.isopen, 0);
+    EXPECT_FALSE(archive.entries[0]);
+    ASSERT_EQ(archive.events.size(), 3u);
+    EXPECT_EQ(archive.events[0].kind, 's');
+    EXPECT_EQ(archive.events[1].kind, 'p');
+    EXPECT_EQ(archive.events[1].percent, 100);
+    EXPECT_EQ(archive.events[2].kind, 'e');
+    EXPECT_EQ(read_bytes(path), built.bytes);
+    EXPECT_EQ(names_in_dir(), std::set<std::string>{"a.exe"});
+}
+
+}  // namespace
+}  // namespace archive_test
