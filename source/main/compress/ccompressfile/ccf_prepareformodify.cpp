@@ -19,8 +19,10 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
     const CcfFileOps& ops = *f.fileops;
     cpa_setpath(f.temppath, f.archivepath.path);
     cpa_gettempname(f.temppath);
-    f.archivefile = platform::is_readable(f.archivepath.path) ? ops.open(f.archivepath.path, "rb") : nullptr;
-    f.tempfile = ops.open(f.temppath.path, "wb");
+    const bool readable = platform::is_readable(f.archivepath.path);
+    f.archivefile = readable ? ops.open(f.archivepath.path, "rb") : nullptr;
+    // An archive that passes the access test but does not open would lose its prefix.
+    f.tempfile = readable && f.archivefile == nullptr ? nullptr : ops.open(f.temppath.path, "wb");
     if (f.tempfile == nullptr) {
         f.result = ccf_errortempfile;
     } else {

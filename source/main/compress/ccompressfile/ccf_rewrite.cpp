@@ -174,7 +174,10 @@ struct Rewrite {
     }
 
     // Everything up to the swap; on failure the streams are closed.
-    bool build() {
+    bool build(bool archiveexisted) {
+        if (archiveexisted && f.archivefile == nullptr) {
+            return false;
+        }
         f.tempfile = ops.open(f.temppath.path, "r+b");
         if (f.tempfile == nullptr || ops.seek(f.tempfile, 0, SEEK_END) != 0) {
             return false;
@@ -211,8 +214,8 @@ struct Rewrite {
 std::int16_t rewrite(CCompressFile& f, std::uint8_t* copybuffer) {
     Rewrite work{f, *f.fileops, copybuffer};
     const CcfFileOps& ops = work.ops;
-    f.archivefile = platform::is_readable(f.archivepath.path) ? ops.open(f.archivepath.path, "rb") : nullptr;
-    const bool archiveexisted = f.archivefile != nullptr;
+    const bool archiveexisted = platform::is_readable(f.archivepath.path);
+    f.archivefile = archiveexisted ? ops.open(f.archivepath.path, "rb") : nullptr;
     for (std::int32_t slot = 0; slot < ccf_maxentries; ++slot) {
         const CCompressFileEntry* entry = f.entries[slot].get();
         if (entry != nullptr && entry->intemp == 0) {
@@ -223,7 +226,7 @@ std::int16_t rewrite(CCompressFile& f, std::uint8_t* copybuffer) {
     f.lastpercent = 0;
     std::strcpy(f.statustext, "Updating Archive...");
     f.ccf_onstart();
-    const bool built = work.build();
+    const bool built = work.build(archiveexisted);
     work.close_streams();
     f.ccf_onend();
     if (!built) {
