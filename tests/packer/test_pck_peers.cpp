@@ -1,0 +1,96 @@
+// The packer against independent lh5 tools: lhasa decodes our streams, and
+// jlha's encoder makes no smaller ones on the same inputs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "packer.h"
+#include "packer_test_support.h"
+
+namespace {
+
+struct CorpusFile {
+    std::string name;
+    std::string path;
+    Bytes data;
+};
+
+// Text, a real program, a FAT12 diskette with files in it, and small and noisy inputs.
+class PeerCorpus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = temp_dir();
+        auto add = [](const std::string& name, const Bytes& data) {
+            const std::string path = dir_ + "/" + name;
+            write_file(path, data);
+            files_.push_back({name, path, data});
+        };
+        add("prose.txt", text_bytes(300000, 1));
+        Bytes program = read_file("/proc/self/exe");
+        program.resize(std::min<std::size_t>(program.size(), 3000000));
+        add("program.bin", program);
+        Bytes part(program.begin(), program.begin() + std::min<std::size_t>(program.size(), 400000));
+        write_file(dir_ + "/PROG.BIN", part);
+        write_file(dir_ + "/README.TXT", text_bytes(60000, 2));
+        add("diskette.img", fat_diskette(dir_, {dir_ + "/PROG.BIN", dir_ + "/README.TXT"}));
+        add("tiny.txt", text_bytes(100, 3));
+        add("small.bin", Bytes(part.begin(), part.begin() + 5000));
+        add("noise.bin", random_bytes(20000, 4));
+        add("skewed.bin", skewed_bytes(100000, 5));
+    }
+    static std::string dir_;
+    static std::vector<CorpusFile> files_;
+};
+std::string PeerCorpus::dir_;
+std::vector<CorpusFile> PeerCorpus::files_;
+
+TEST_F(PeerCorpus, LhasaDecodesOurStreamsWithTheRightCrc) {
+    ASSERT_EQ(run("lhasa 2>&1 | grep -q usage"), 0) << "lhasa is not installed (Debian package lhasa)";
+    for (const auto& f : files_) {
+        SCOPED_TRACE(f.name);
+        const Bytes stream = pck_compresslh5(f.data.data(), f.data.size());
+        const std::string archive = dir_ + "/" + f.name + ".lzh";
+        write_file(archive, lzh_archive(f.data, stream, "member.dat"));
+        EXPECT_EQ(run("lhasa t '" + archive + "' >/dev/null 2>&1"), 0) << "lhasa t refused " << archive;
+        std::string printed;
+        EXPECT_EQ(run("lhasa pq '" + archive + "'", &printed), 0);
+        EXPECT_TRUE(printed == std::string(f.data.begin(), f.data.end())) << "lhasa p differs";
+    }
+}
+
+TEST_F(PeerCorpus, LhasaNoticesADamagedStream) {
+    // The wrapper's check is real: one flipped bit in the stream makes lhasa fail.
+    const auto& f = files_[0];
+    Bytes stream = pck_compresslh5(f.data.data(), f.data.size());
+    stream[stream.size() / 2] ^= 0x08;
+    const std::string archive = dir_ + "/damaged.lzh";
+    write_file(archive, lzh_archive(f.data, stream, "member.dat"));
+    EXPECT_NE(run("lhasa t '" + archive + "' >/dev/null 2>&1"), 0);
+}
+
+TEST_F(PeerCorpus, NoLargerThanJlhaLh5) {
+    std::vector<std::string> paths;
+    for (const auto& f : files_) paths.push_back(f.path);
+    const std::vector<std::size_t> jlha = jlha_lh5_sizes(paths, dir_);
+    ASSERT_EQ(jlha.size(), files_.size());
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        const auto& f = files_[i];
+        const std::size_t ours = pck_compresslh5(f.data.data(), f.data.size()).size();
+        std::printf("%-14s %9zu bytes: packer %9zu, jlha -lh5- %9zu\n", f.name.c_str(), f.data.size(), ours,
+                    jlha[i]);
+        EXPECT_LE(ours, jlha[i]) << f.name;
+    }
+}
+
+TEST_F(PeerCorpus, EngineDecodesEveryBlockOfTheCorpus) {
+    for (const auto& f : files_) {
+        SCOPED_TRACE(f.name);
+        const Bytes block = pck_makeblock(f.data.data(), f.data.size());
+        Bytes out;
+        int result = -1;
+        ASSERT_TRUE(engine_decode(block, f.data.size(), out, result)) << "result " << result;
+        EXPECT_TRUE(out == f.data);
+    }
+}
+
+}  // namespace
