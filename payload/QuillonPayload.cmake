@@ -16,3 +16,26 @@ set(QUILLON_PAYLOAD_MEMBERS
 
 # The payload on its own: an archive with an empty host prefix.
 set(QUILLON_PAYLOAD_ARCHIVE ${PROJECT_BINARY_DIR}/payload/quillon-payload.arc)
+
+# quillon_append_payload(TARGET <executable target> OUTPUT <path>)
+# Builds OUTPUT in the default build: the target's executable with the payload
+# archive appended (qarc create --host), so that the program finds its members
+# at its own end. The host's bytes stay unchanged in front of the archive.
+# The custom target <target>_with_payload builds OUTPUT on its own.
+function(quillon_append_payload)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "TARGET;OUTPUT" "")
+  if(NOT ARG_TARGET OR NOT ARG_OUTPUT OR ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "usage: quillon_append_payload(TARGET <executable target> OUTPUT <path>)")
+  endif()
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tools/qarc/qarc_create.cpp)
+    message(FATAL_ERROR "quillon_append_payload needs the 'qarc create' command")
+  endif()
+  add_custom_command(
+    OUTPUT ${ARG_OUTPUT}
+    COMMAND qarc create ${ARG_OUTPUT} --host $<TARGET_FILE:${ARG_TARGET}> ${QUILLON_PAYLOAD_MEMBERS}
+    COMMAND chmod +x ${ARG_OUTPUT}
+    DEPENDS ${ARG_TARGET} qarc quillon_payload_members ${QUILLON_PAYLOAD_MEMBERS}
+    COMMENT "Appending the payload to ${ARG_TARGET}"
+    VERBATIM)
+  add_custom_target(${ARG_TARGET}_with_payload ALL DEPENDS ${ARG_OUTPUT})
+endfunction()
