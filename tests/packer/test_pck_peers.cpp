@@ -38,6 +38,10 @@ protected:
         add("noise.bin", random_bytes(20000, 4));
         add("skewed.bin", skewed_bytes(100000, 5));
     }
+    static void TearDownTestSuite() {
+        run("rm -rf '" + dir_ + "'");
+        files_.clear();
+    }
     static std::string dir_;
     static std::vector<CorpusFile> files_;
 };

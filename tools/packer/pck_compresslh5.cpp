@@ -85,31 +85,83 @@ void split(const Token* tokens, std::size_t from, std::size_t to, const Frequenc
     split(tokens, best, to, second, depth + 1, blocks);
 }
 
-}  // namespace
+struct Encoding {
+    std::vector<Token> tokens;
+    std::vector<std::pair<std::size_t, std::size_t>> blocks;  // token ranges
+    std::vector<pck::BlockPlan> plans;
+    std::uint64_t bits = 0;
+};
 
-std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size, const PckProgress& progress) {
-    std::vector<std::uint8_t> out;
-    if (size == 0) return out;
-    const std::vector<Token> tokens = pck::parse(data, size, progress);
-
-    // Spans of at most 65,535 symbols, as even as possible, then split further.
-    std::vector<std::pair<std::size_t, std::size_t>> blocks;
-    const std::size_t total = tokens.size();
+// Blocks of at most 65,535 symbols, as even as possible, each split further
+// where its tables pay off; and their codes.
+Encoding arrange(std::vector<Token> tokens) {
+    Encoding e;
+    e.tokens = std::move(tokens);
+    const std::size_t total = e.tokens.size();
     const std::size_t spans = (total + pck::max_block_symbols - 1) / pck::max_block_symbols;
     for (std::size_t i = 0; i < spans; ++i) {
         const std::size_t from = total * i / spans;
         const std::size_t to = total * (i + 1) / spans;
         Frequencies whole;
-        add_range(whole, tokens.data(), from, to);
-        split(tokens.data(), from, to, whole, 0, blocks);
+        add_range(whole, e.tokens.data(), from, to);
+        split(e.tokens.data(), from, to, whole, 0, e.blocks);
+    }
+    for (const auto& [from, to] : e.blocks) {
+        Frequencies f;
+        add_range(f, e.tokens.data(), from, to);
+        e.plans.push_back(pck::plan_block(f));
+        e.bits += e.plans.back().bits;
+    }
+    return e;
+}
+
+// The prices of each block's code, from the first input byte the block covers.
+std::vector<pck::Prices> prices_of(const Encoding& e) {
+    std::vector<pck::Prices> prices;
+    std::size_t position = 0;
+    std::size_t token = 0;
+    for (std::size_t b = 0; b < e.blocks.size(); ++b) {
+        prices.push_back(pck::prices_of(e.plans[b], position));
+        for (; token < e.blocks[b].second; ++token) {
+            const Token t = e.tokens[token];
+            position += t.symbol < 256 ? 1 : t.symbol - 253u;
+        }
+    }
+    return prices;
+}
+
+constexpr int pricing_passes = 2;
+
+}  // namespace
+
+std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size, const PckProgress& progress) {
+    std::vector<std::uint8_t> out;
+    if (size == 0) return out;
+    const std::size_t steps = 1 + pricing_passes;
+    auto stage = [&](std::size_t index) {
+        PckProgress inner;
+        if (progress) {
+            inner = [&progress, index, steps](std::size_t done, std::size_t total) {
+                progress((index * total + done) / steps, total);
+            };
+        }
+        return inner;
+    };
+
+    // A quick parse gives the first prices; parses of least cost under the
+    // prices of the previous one follow while they make the stream smaller.
+    Encoding best = arrange(pck::parse(data, size, stage(0)));
+    for (int pass = 0; pass < pricing_passes; ++pass) {
+        Encoding next = arrange(pck::optimal_parse(data, size, prices_of(best), stage(1 + pass)));
+        if (next.bits >= best.bits) break;
+        best = std::move(next);
     }
 
-    out.reserve(size / 2 + 64);
+    out.reserve(best.bits / 8 + 64);
     pck::BitWriter bits(out);
-    for (const auto& [from, to] : blocks) {
-        Frequencies f;
-        add_range(f, tokens.data(), from, to);
-        pck::write_block(bits, pck::plan_block(f), tokens.data() + from, to - from);
+    for (std::size_t b = 0; b < best.blocks.size(); ++b) {
+        const auto [from, to] = best.blocks[b];
+        pck::write_block(bits, best.plans[b], best.tokens.data() + from, to - from);
     }
     bits.flush();
     if (progress) progress(size, size);

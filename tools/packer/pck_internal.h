@@ -51,6 +51,21 @@ inline int distance_symbol(unsigned value) {
 // LZ77 parse with hash chains and lazy matching.
 std::vector<Token> parse(const std::uint8_t* data, std::size_t size, const PckProgress& progress);
 
+// Prices in bits of the symbols of one stretch of input, taken from the code
+// of the block that covered it in an earlier parse.
+struct Prices {
+    std::size_t from = 0;                      // first input byte they apply to
+    std::uint8_t literal[literal_symbols] = {};
+    std::uint8_t distance[distance_symbols] = {};  // code and extra bits
+};
+struct BlockPlan;
+Prices prices_of(const BlockPlan& plan, std::size_t from);
+
+// A parse of least cost under the given prices (sorted by from, the first
+// from 0), by dynamic programming over every match length at every position.
+std::vector<Token> optimal_parse(const std::uint8_t* data, std::size_t size, const std::vector<Prices>& prices,
+                                 const PckProgress& progress);
+
 // Code lengths, each at most maxlength, that minimise the sum of freq x length
 // over the symbols with a non-zero frequency (package-merge). Lengths of unused
 // symbols are 0. A single used symbol gets length 0 too: it is sent in the

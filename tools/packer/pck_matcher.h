@@ -1,0 +1,98 @@
+// Hash chains over the input: the earlier occurrences of the three bytes at a
+// position, nearest first, within the 8 KB window.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "pck_internal.h"
+
+namespace pck {
+
+class Matcher {
+public:
+    struct Candidate {
+        int length;
+        int distance;  // bytes back, 1..8191
+    };
+
+    Matcher(const std::uint8_t* data, std::size_t size, int maxchain)
+        : data_(data), size_(size), maxchain_(maxchain), head_(hash_size, -1), prev_(window_size, -1) {}
+
+    // Adds position pos to the chains (needs 3 bytes from pos on).
+    void insert(std::size_t pos) {
+        if (pos + 2 >= size_) return;
+        const unsigned h = hash(pos);
+        prev_[pos & (window_size - 1)] = head_[h];
+        head_[h] = static_cast<std::int64_t>(pos);
+    }
+
+    // The matches at pos that are longer than every nearer one, shortest
+    // first, up to limit bytes; returns their number (room for 254 needed).
+    // Positions before pos must have been inserted, pos itself not yet.
+    int candidates(std::size_t pos, int limit, Candidate* out) const {
+        limit = static_cast<int>(std::min<std::size_t>({static_cast<std::size_t>(limit), size_ - pos,
+                                                         static_cast<std::size_t>(max_match)}));
+        if (limit < min_match) return 0;
+        int count = 0;
+        int best = min_match - 1;
+        std::int64_t cand = head_[hash(pos)];
+        const std::uint8_t* here = data_ + pos;
+        for (int chain = maxchain_; cand >= 0 && chain > 0; --chain) {
+            const std::int64_t back = static_cast<std::int64_t>(pos) - cand;
+            if (back > max_distance || back <= 0) break;
+            const std::uint8_t* there = data_ + cand;
+            if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
+                const int len = common_length(there, here, limit);
+                if (len > best) {
+                    best = len;
+                    out[count++] = {len, static_cast<int>(back)};
+                    if (len == limit) break;
+                }
+            }
+            cand = prev_[cand & (window_size - 1)];
+        }
+        return count;
+    }
+
+private:
+    static constexpr int hash_bits = 15;
+
+    // Bytes in common from the start, at most limit; eight at a time.
+    static int common_length(const std::uint8_t* a, const std::uint8_t* b, int limit) {
+        int len = 0;
+        while (len + 8 <= limit) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, a + len, 8);
+            std::memcpy(&y, b + len, 8);
+            if (x != y) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                return len + (__builtin_ctzll(x ^ y) >> 3);
+#else
+                break;
+#endif
+            }
+            len += 8;
+        }
+        while (len < limit && a[len] == b[len]) ++len;
+        return len;
+    }
+    static constexpr int hash_size = 1 << hash_bits;
+
+    unsigned hash(std::size_t pos) const {
+        const std::uint32_t three = (static_cast<std::uint32_t>(data_[pos]) << 16) |
+                                    (static_cast<std::uint32_t>(data_[pos + 1]) << 8) | data_[pos + 2];
+        return (three * 2654435761u) >> (32 - hash_bits);
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    int maxchain_;
+    std::vector<std::int64_t> head_;
+    std::vector<std::int64_t> prev_;
+};
+
+}  // namespace pck
