@@ -1,0 +1,93 @@
+// The bit reader: most significant bit first, a 16-bit look-ahead, zeros
+// after the payload and never a byte read beyond it.
+#include <gtest/gtest.h>
+
+#include "ccompress_internal.h"
+#include "engine_test_support.h"
+
+namespace {
+
+// An engine reading `payload` bytes of `memory` from memory.
+void start_on(CCompress& c, const Bytes& memory, std::size_t payload) {
+    c.inkind = 1;
+    c.inpos = memory.data();
+    c.inend = memory.data() + payload;
+    c.inleft = 0;
+    ccm_startbits(c);
+}
+
+TEST(BitInput, LookaheadAndTakeFollowTheStream) {
+    const Bytes data{0xA5, 0x3C, 0xF0, 0x0F, 0x81, 0x7E, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    CCompress c;
+    start_on(c, data, data.size());
+    EXPECT_EQ(c.lookahead, 0xA53C);
+    EXPECT_EQ(ccm_takebits(c, 0), 0);
+    EXPECT_EQ(c.lookahead, 0xA53C);  // nothing consumed
+    EXPECT_EQ(ccm_takebits(c, 1), 1);
+    EXPECT_EQ(ccm_takebits(c, 3), 0x2);
+    EXPECT_EQ(c.lookahead, 0x53CF);
+    EXPECT_EQ(ccm_takebits(c, 16), 0x53CF);
+    EXPECT_EQ(ccm_takebits(c, 5), 0x00);
+    EXPECT_EQ(ccm_takebits(c, 11), 0x0F8);  // bits straddling two bytes
+    ccm_dropbits(c, 4);
+    EXPECT_EQ(c.lookahead, 0x7E12);
+    // Every width from 1 to 16 against a reference reader over the same bits.
+    BitWriter reference;
+    std::uint32_t seed = 7;
+    std::vector<std::pair<int, std::uint32_t>> pieces;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const int width = 1 + int(seed >> 16) % 16;
+        const std::uint32_t value = (seed >> 3) & ((1u << width) - 1);
+        reference.put(value, width);
+        pieces.emplace_back(width, value);
+    }
+    const Bytes stream = reference.bytes();
+    CCompress d;
+    start_on(d, stream, stream.size());
+    for (const auto& [width, value] : pieces) {
+        ASSERT_EQ(ccm_takebits(d, width), value) << width;
+    }
+}
+
+TEST(BitInput, ZerosAfterThePayloadAndNothingBeyondIsRead) {
+    // Three payload bytes, then bytes of ones that belong to something else.
+    for (std::size_t payload = 0; payload <= 9; ++payload) {
+        Bytes memory(payload, 0xFF);
+        memory.insert(memory.end(), 16, 0xFF);
+        CCompress c;
+        start_on(c, memory, payload);
+        for (std::size_t i = 0; i < payload; ++i) {
+            ASSERT_EQ(ccm_takebits(c, 8), 0xFF) << payload;
+        }
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_EQ(ccm_takebits(c, 16), 0) << payload;
+        }
+        EXPECT_EQ(c.inpos, memory.data() + payload);
+    }
+}
+
+TEST(BitInput, FileInputIsReadInPiecesUpToThePayloadEnd) {
+    const Bytes data = make_random(10000, 40);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fwrite("\xFF\xFF\xFF\xFF", 1, 4, f);
+    std::rewind(f);
+    Bytes buffer(ccm::file_buffer_size);
+    CCompress c;
+    c.inkind = 2;
+    c.infile = f;
+    c.inbuffer = buffer.data();
+    c.inpos = c.inend = buffer.data();
+    c.inleft = std::uint32_t(data.size());
+    ccm_startbits(c);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        ASSERT_EQ(ccm_takebits(c, 8), data[i]) << i;
+    }
+    EXPECT_EQ(ccm_takebits(c, 16), 0);
+    EXPECT_EQ(std::ftell(f), long(data.size()));
+    std::fclose(f);
+}
+
+}  // namespace

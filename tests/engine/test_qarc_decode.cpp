@@ -1,0 +1,94 @@
+// qarc decode BLOCK OUT, run as its own process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string qarc = std::string(QUILLON_BINARY_DIR) + "/tools/qarc/qarc";
+
+struct Outcome {
+    int status;
+    std::string err;
+};
+
+Outcome run(const std::string& args, const fs::path& dir) {
+    const std::string errfile = (dir / "stderr.txt").string();
+    const int raw = std::system((qarc + " " + args + " 2>'" + errfile + "' >/dev/null").c_str());
+    const Bytes err = read_whole_file(errfile);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(err.begin(), err.end())};
+}
+
+class QarcDecode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qarc-decode-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string p(const char* name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+TEST_F(QarcDecode, DecodesEveryMethodToOut) {
+    const Bytes original = make_mixed(60000, 50);
+    Lh5Writer w;
+    w.block(std::uint16_t(original.size()), Lh5Writer::full_code_length_code(),
+            Lh5Code::of(std::vector<int>(256, 8)), Lh5Code::only(0));
+    for (auto b : original) w.literal(b);
+    const Bytes blocks[] = {frame_short(0, original, original), frame_short(1, original, w.bits.bytes()),
+                            frame_long(2, original, original), frame_long(3, original, w.bits.bytes())};
+    for (const Bytes& block : blocks) {
+        write_whole_file(p("block"), block);
+        fs::remove(p("out"));
+        const Outcome o = run("decode " + p("block") + " " + p("out"), dir_);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(read_whole_file(p("out")), original) << int(block[0]);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // block, out, stderr
+}
+
+TEST_F(QarcDecode, FailureLeavesNoOutAndSaysWhy) {
+    const Bytes original(30000, 'q');
+    Bytes block = frame_long(2, original, original);
+    block[1] ^= 1;  // output CRC: found only after everything was written
+    write_whole_file(p("block"), block);
+    Outcome o = run("decode " + p("block") + " " + p("out"), dir_);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "qarc: " + p("block") + ": Failed CRC (4)\n");
+    EXPECT_FALSE(fs::exists(p("out")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no temporary left
+
+    BitWriter bad;
+    bad.put(1, 16);
+    bad.put(31, 5);
+    write_whole_file(p("block"), frame_long(3, original, bad.bytes()));
+    write_whole_file(p("out"), {'o', 'l', 'd'});
+    o = run("decode " + p("block") + " " + p("out"), dir_);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "qarc: " + p("block") + ": Bad table (1)\n");
+    EXPECT_EQ(read_whole_file(p("out")), (Bytes{'o', 'l', 'd'}));  // an existing OUT is kept as it was
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "setup.err"));
+}
+
+TEST_F(QarcDecode, UsageAndMissingInput) {
+    Outcome o = run("decode " + p("missing") + " " + p("out"), dir_);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind("qarc: " + p("missing") + ": ", 0), 0u) << o.err;
+    EXPECT_FALSE(fs::exists(p("out")));
+    o = run("decode onlyone", dir_);
+    EXPECT_EQ(o.status, 1);
+    const int raw = std::system((qarc + " decode --help | grep -q 'Usage: qarc decode BLOCK OUT'").c_str());
+    EXPECT_EQ(raw, 0);
+}
+
+}  // namespace
