@@ -1,4 +1,5 @@
 #include "alloc_buffer.h"
+#include "floppy_boundary_heap.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,76 @@ TEST(AllocBufferStandardHeap, IsMallocAndFreeUntilAnotherIsSet) {
     EXPECT_EQ(buffer_heap().allocate, &scripted_allocate);
     set_buffer_heap(nullptr);
     EXPECT_EQ(buffer_heap().allocate, &std::malloc);
+}
+
+TEST(BoundaryHeap, BlocksPassTheTestAndHoldTheirWholeSize) {
+    const BufferHeap& heap = floppy_boundary_heap();
+    std::vector<unsigned char*> blocks;
+    for (std::size_t size : {std::size_t{1}, std::size_t{512}, std::size_t{18432}, std::size_t{0xFFF0}}) {
+        auto* block = static_cast<unsigned char*>(heap.allocate(size));
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0U);
+        EXPECT_GE(buffer_room(reinterpret_cast<std::uintptr_t>(block)), size);
+        for (std::size_t i = 0; i < size; ++i) {
+            block[i] = static_cast<unsigned char>(i * 31 + size);
+        }
+        blocks.push_back(block);
+    }
+    // Each block kept its own bytes while the others were written.
+    const std::size_t sizes[] = {1, 512, 18432, 0xFFF0};
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (std::size_t i = 0; i < sizes[b]; i += 97) {
+            ASSERT_EQ(blocks[b][i], static_cast<unsigned char>(i * 31 + sizes[b]));
+        }
+        heap.release(blocks[b]);
+    }
+    heap.release(nullptr);
+}
+
+TEST(BoundaryHeap, AllocBufferTakesItsFirstBlock) {
+    static int allocations = 0;
+    static int given = 0;
+    static int released = 0;
+    const BufferHeap counted{[](std::size_t size) {
+                                 ++allocations;
+                                 void* block = floppy_boundary_heap().allocate(size);
+                                 given += block != nullptr ? 1 : 0;
+                                 return block;
+                             },
+                             [](void* block) {
+                                 ++released;
+                                 floppy_boundary_heap().release(block);
+                             }};
+    set_buffer_heap(&counted);
+    for (std::uint16_t size : {std::uint16_t{512}, std::uint16_t{18432}, std::uint16_t{0xFFF0}}) {
+        allocations = 0;
+        void* block = alloc_buffer(size);
+        EXPECT_NE(block, nullptr);
+        EXPECT_EQ(allocations, 1);
+        buffer_heap().release(block);
+    }
+    // Above 0xFFF0 no paragraph leaves room: up to 16 blocks (fewer when the
+    // address space has fewer free places), all given back.
+    allocations = given = released = 0;
+    EXPECT_EQ(alloc_buffer(0xFFF1), nullptr);
+    EXPECT_GE(given, 1);
+    EXPECT_LE(allocations, 16);
+    EXPECT_EQ(released, given);
+    set_buffer_heap(nullptr);
+}
+
+TEST(BoundaryHeap, HoldsManySmallBlocksAtOnce) {
+    const BufferHeap& heap = floppy_boundary_heap();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i) {
+        void* block = heap.allocate(18432);
+        ASSERT_NE(block, nullptr) << i;
+        EXPECT_GE(buffer_room(reinterpret_cast<std::uintptr_t>(block)), 18432);
+        blocks.push_back(block);
+    }
+    for (void* block : blocks) {
+        heap.release(block);
+    }
 }
 
 }  // namespace

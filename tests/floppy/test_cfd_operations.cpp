@@ -1,6 +1,6 @@
 // The operations' own logic, over a backend that keeps a medium in memory and
 // records every call.
-#include "arena_heap.h"
+#include "counting_heap.h"
 #include "cfloppybackend.h"
 #include "floppy_test_support.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using floppy_test::ArenaHeap;
+using floppy_test::CountingHeap;
 using floppy_test::boot_sector;
 
 class MemoryBackend final : public CFloppyBackend {
@@ -97,7 +97,7 @@ protected:
         EXPECT_EQ(disk.handle, floppy_invalid_handle);
     }
 
-    ArenaHeap heap;
+    CountingHeap heap;
     MemoryBackend backend;
 };
 

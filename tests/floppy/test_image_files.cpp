@@ -1,5 +1,5 @@
 // The POSIX backend on diskette image files.
-#include "arena_heap.h"
+#include "counting_heap.h"
 #include "cposixfloppybackend.h"
 #include "floppy_test_support.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using floppy_test::ArenaHeap;
+using floppy_test::CountingHeap;
 using floppy_test::boot_sector;
 using floppy_test::read_file;
 using floppy_test::ScratchDir;
@@ -42,7 +42,7 @@ protected:
         return path;
     }
 
-    ArenaHeap heap;
+    CountingHeap heap;
     ScratchDir scratch;
     CPosixFloppyBackend backend;
 };

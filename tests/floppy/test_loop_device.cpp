@@ -1,6 +1,6 @@
 // The POSIX backend on a block device: a loop device over a 1.44 MB image,
 // where the machine lets the test attach one.
-#include "arena_heap.h"
+#include "counting_heap.h"
 #include "cposixfloppybackend.h"
 #include "floppy_test_support.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using floppy_test::ArenaHeap;
+using floppy_test::CountingHeap;
 using floppy_test::read_file;
 using floppy_test::ScratchDir;
 
@@ -59,7 +59,7 @@ private:
 };
 
 TEST(LoopDeviceDrive, OpensExclusivelyWritesAndReadsBack) {
-    ArenaHeap heap;
+    CountingHeap heap;
     ScratchDir scratch;
     const std::string image = scratch.file("loop.img");
     floppy_test::make_fat_image(image);

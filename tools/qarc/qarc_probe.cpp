@@ -1,9 +1,12 @@
 // qarc probe: tells the format of the diskette in a drive or of an image file.
 #include "qarc_command.h"
 
+#include "alloc_buffer.h"
 #include "cfloppybackend.h"
 #include "cposixfloppybackend.h"
+#include "floppy_boundary_heap.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -37,22 +40,28 @@ int run_probe(const std::vector<std::string>& args) {
     const std::string path = backend.drive_path(drive);
 
     set_floppy_backend(&backend);
+    // The ordinary heap of a 64-bit process fails the boundary test often.
+    set_buffer_heap(&floppy_boundary_heap());
     CFloppyDisk disk;
+    // cfd_open leaves the field alone only when it gets no work buffer.
+    disk.last_error = ENOMEM;
     const bool opened = cfd_open(disk, drive);
-    const int error = disk.last_error;
+    if (opened) {
+        std::printf("media %u, %u sectors, %u sectors per track, %u heads, %u cylinders\n",
+                    static_cast<unsigned>(disk.media), static_cast<unsigned>(disk.total_sectors),
+                    static_cast<unsigned>(disk.sectors_per_track), static_cast<unsigned>(disk.heads),
+                    static_cast<unsigned>(disk.cylinders));
+        cfd_close(disk);
+    }
+    set_buffer_heap(nullptr);
+    set_floppy_backend(nullptr);
+
+    if (!opened && disk.last_error != 0) {
+        return qarc_fail(path + ": cannot open or read: " + std::strerror(disk.last_error));
+    }
     if (!opened) {
-        set_floppy_backend(nullptr);
-        if (error != 0) {
-            return qarc_fail(path + ": cannot open or read: " + std::strerror(error));
-        }
         return qarc_fail(path + ": not a known diskette format");
     }
-    std::printf("media %u, %u sectors, %u sectors per track, %u heads, %u cylinders\n",
-                static_cast<unsigned>(disk.media), static_cast<unsigned>(disk.total_sectors),
-                static_cast<unsigned>(disk.sectors_per_track), static_cast<unsigned>(disk.heads),
-                static_cast<unsigned>(disk.cylinders));
-    cfd_close(disk);
-    set_floppy_backend(nullptr);
     return 0;
 }
 
