@@ -1,0 +1,207 @@
+// The packing commands of qarc, run as the vendor runs them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <set>
+
+#include "ccompressfile.h"
+#include "packer.h"
+#include "packer_test_support.h"
+#include "platform.h"
+
+namespace {
+
+class QarcPack : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = temp_dir(); }
+    void TearDown() override { run("rm -rf '" + dir_ + "'"); }
+
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Runs qarc; returns the exit status; err receives standard error.
+    int qarc(const std::string& args, std::string* err = nullptr) const {
+        const std::string errfile = dir_ + "/.stderr";
+        const int status = run("'" + qarc_path() + "' " + args + " 2>'" + errfile + "' >/dev/null");
+        const Bytes text = read_file(errfile);
+        std::remove(errfile.c_str());
+        if (err) err->assign(text.begin(), text.end());
+        return status;
+    }
+
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        DIR* d = opendir(dir_.c_str());
+        while (dirent* e = d ? readdir(d) : nullptr) names.insert(e->d_name);
+        if (d) closedir(d);
+        return names;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(QarcPack, CompressThenDecodeGivesTheFileBack) {
+    const struct {
+        const char* name;
+        Bytes data;
+        int method;
+    } cases[] = {{"text", text_bytes(100000, 1), 3}, {"noise", random_bytes(10000, 2), 2}, {"empty", {}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path(c.name), c.data);
+        ASSERT_EQ(qarc("compress " + path(c.name) + " " + path("block")), 0);
+        const Bytes block = read_file(path("block"));
+        ASSERT_GE(block.size(), 17u);
+        EXPECT_EQ(block[0], c.method);
+        EXPECT_EQ(le32(block, 5), c.data.size());
+        ASSERT_EQ(qarc("decode " + path("block") + " " + path("back")), 0);
+        EXPECT_TRUE(read_file(path("back")) == c.data);
+    }
+}
+
+TEST_F(QarcPack, MkimageThenUnimageGivesTheDisketteBack) {
+    write_file(path("README.TXT"), text_bytes(150000, 3));
+    write_file(path("DATA.BIN"), random_bytes(100000, 4));
+    const Bytes disk = fat_diskette(dir_, {path("README.TXT"), path("DATA.BIN")});
+    ASSERT_EQ(disk.size(), pck_disksize);
+    ASSERT_EQ(qarc("mkimage " + path("fat.img") + " " + path("setup.img")), 0);
+    const Bytes image = read_file(path("setup.img"));
+    EXPECT_EQ(std::memcmp(image.data(), "TeCompDisk", 10), 0);
+    EXPECT_LT(image.size(), disk.size() / 3);
+    ASSERT_EQ(qarc("unimage " + path("setup.img") + " " + path("back.img")), 0);
+    EXPECT_TRUE(read_file(path("back.img")) == disk);
+}
+
+TEST_F(QarcPack, FailuresLeaveNoOutputAndNoTemporaryFile) {
+    write_file(path("small.img"), Bytes(737280, 0));
+    write_file(path("input.txt"), text_bytes(5000, 5));
+    Bytes image;
+    std::string error;
+    const Bytes disk(pck_disksize, 0xE5);
+    ASSERT_TRUE(pck_makeimage(disk.data(), disk.size(), image, error));
+    image[image.size() - 1] ^= 0xFF;
+    write_file(path("damaged.img"), image);
+    const Bytes keep = {'k', 'e', 'e', 'p'};
+
+    const struct {
+        std::string args;
+        const char* message;
+        const char* out;  // must stay as it was (absent, or "keep")
+    } cases[] = {
+        {"mkimage " + path("small.img") + " " + path("out"), "exactly 1474560 bytes", "out"},
+        {"unimage " + path("damaged.img") + " " + path("kept"), "CRC of the tracks", "kept"},
+        {"unimage " + path("input.txt") + " " + path("out"), "TeCompDisk", "out"},
+        {"compress " + path("missing") + " " + path("out"), "cannot open", "out"},
+        {"compress " + path("input.txt"), "needs IN and OUT", "out"},
+        {"create " + path("kept") + " " + path("input.txt") + " " + path("kept"), "refusing to overwrite", "kept"},
+        {"create " + path("kept") + " --host " + path("kept") + " " + path("input.txt"), "refusing to overwrite",
+         "kept"},
+        {"create " + path("out") + " " + path("input.txt") + " --name INPUT.TXT " + path("small.img"),
+         "two members", "out"},
+        {"create " + path("out") + " --crc-trailer", "at least one FILE", "out"},
+        {"create " + path("out") + " --bogus " + path("input.txt"), "unknown option", "out"},
+        {"create " + path("out") + " " + path("input.txt") + " --name", "--name needs", "out"},
+        {"compress " + path("input.txt") + " " + dir_ + "/no/such/dir/out", "cannot", "out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        write_file(path("kept"), keep);
+        const auto before = listing();
+        std::string err;
+        EXPECT_EQ(qarc(c.args, &err), 1);
+        EXPECT_EQ(err.rfind("qarc: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(listing(), before) << "no output and no temporary file may be left";
+        if (std::string(c.out) == "kept") {
+            EXPECT_TRUE(read_file(path("kept")) == keep) << "an existing OUT stays as it was";
+        }
+    }
+}
+
+TEST_F(QarcPack, EveryCommandExplainsItself) {
+    for (const char* command : {"create", "mkimage", "compress", "unimage"}) {
+        const std::string out = path("help.txt");
+        EXPECT_EQ(run("'" + qarc_path() + "' " + command + " --help >'" + out + "'"), 0) << command;
+        const Bytes text = read_file(out);
+        EXPECT_EQ(std::string(text.begin(), text.end()).rfind(std::string("Usage: qarc ") + command, 0), 0u);
+    }
+}
+
+// What `qarc create` writes, opened by the setup program's own archive reader.
+class QarcCreate : public QarcPack, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(QarcCreate, TheArchiveReaderFindsEveryMember) {
+    const auto [withhost, crctrailer] = GetParam();
+    const Bytes host = read_file("/proc/self/exe");
+    write_file(path("host.exe"), Bytes(host.begin(), host.begin() + 200000));
+    struct Input {
+        std::string file, member, touch;
+        Bytes data;
+    };
+    const std::vector<Input> inputs = {
+        {"setup.img", "diskbldr.img", "2002-04-29 22:08:00", text_bytes(80000, 7)},
+        {"manual.pdf", "Manual.PDF", "1995-06-15 08:30:12", random_bytes(20000, 8)},
+        {"empty.txt", "empty.txt", "2024-02-29 23:59:59", {}},
+    };
+    std::string args = "create " + path("out.exe");
+    if (withhost) args += " --host " + path("host.exe");
+    if (crctrailer) args += " --crc-trailer";
+    for (const auto& in : inputs) {
+        write_file(path(in.file), in.data);
+        ASSERT_EQ(run("touch -d '" + in.touch + "' '" + path(in.file) + "'"), 0);
+        args += (in.member != in.file ? " --name " + in.member : std::string()) + " " + path(in.file);
+    }
+    std::string err;
+    ASSERT_EQ(qarc(args, &err), 0) << err;
+
+    const Bytes file = read_file(path("out.exe"));
+    if (withhost) {
+        ASSERT_TRUE(std::equal(host.begin(), host.begin() + 200000, file.begin()));
+    }
+    if (crctrailer) {
+        EXPECT_EQ(std::memcmp(&file[file.size() - 10], "TeCRCL", 6), 0);
+        EXPECT_EQ(le32(file, file.size() - 4), crc32_of(Bytes(file.begin(), file.end() - 10)));
+    }
+
+    CCompressFile archive;
+    archive.reporterrors = 0;
+    ASSERT_EQ(ccf_open(archive, path("out.exe").c_str(), 0), ccf_ok);
+    EXPECT_EQ(archive.prefixlength, withhost ? 200000u : 0u);
+    EXPECT_EQ(archive.hascrctrailer != 0, crctrailer);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(inputs[i].member);
+        const CCompressFileEntry* e = archive.entries[i].get();
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->name.get(), inputs[i].member.c_str());
+        EXPECT_EQ(e->originalsize, inputs[i].data.size());
+        EXPECT_EQ(e->attributes, 0x20u);
+        int y, mo, d, h, mi, s;
+        ASSERT_EQ(std::sscanf(inputs[i].touch.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6);
+        EXPECT_EQ(e->time, pck_archivetime(y, mo, d, h, mi, s));
+        Bytes out(inputs[i].data.size() + 1);
+        ASSERT_EQ(ccf_extractfiletomemory(archive, inputs[i].member.c_str(), out.data(),
+                                          static_cast<std::uint32_t>(out.size())),
+                  ccf_ok);
+        out.resize(inputs[i].data.size());
+        EXPECT_TRUE(out == inputs[i].data);
+    }
+    EXPECT_EQ(archive.entries[inputs.size()].get(), nullptr);
+    ccf_close(archive);
+    EXPECT_TRUE(read_file(path("out.exe")) == file) << "a current-form archive is not rewritten on close";
+}
+
+INSTANTIATE_TEST_SUITE_P(HostAndCrc, QarcCreate, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+TEST_F(QarcPack, DirectoryRecordsCarryTheWritersBias) {
+    write_file(path("a.txt"), text_bytes(1000, 9));
+    ASSERT_EQ(run("touch -d '2010-07-01 12:00:00' '" + path("a.txt") + "'"), 0);
+    ASSERT_EQ(qarc("create " + path("out") + " " + path("a.txt")), 0);
+    const Bytes file = read_file(path("out"));
+    const std::size_t directory = le32(file, file.size() - 4);
+    ASSERT_EQ(file[directory], 5);
+    const std::uint32_t time = le32(file, directory + 2 + 5);
+    EXPECT_EQ(time, pck_archivetime(2010, 7, 1, 12, 0, 0));
+    EXPECT_EQ(le32(file, directory + 6 + 5), time + static_cast<std::uint32_t>(platform::timezone_bias()));
+}
+
+}  // namespace
