@@ -146,7 +146,7 @@ public:
             text_ += entry;
         }
         text_ += "trailer\n<< /Size " + std::to_string(offsets_.size() + 1) +
-                 " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%EOF\n";
+                 " /Root 1 0 R /Info 5 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         return text_;
     }
 
