@@ -219,6 +219,12 @@ TEST_F(ImageFiles, CloseOnAClosedObjectIsFalse) {
     ASSERT_TRUE(cfd_open(disk, 'A'));
     EXPECT_TRUE(cfd_close(disk));
     EXPECT_FALSE(cfd_close(disk));
+    // Transfers on a closed object reach no device.
+    std::vector<std::uint8_t> sector(512);
+    EXPECT_FALSE(cfd_readsectors(disk, 0, 1, sector.data()));
+    EXPECT_EQ(disk.last_error, EBADF);
+    EXPECT_FALSE(cfd_writesectors(disk, 0, 1, sector.data()));
+    EXPECT_EQ(disk.last_error, EBADF);
 }
 
 TEST_F(ImageFiles, RunsPastTheEndFailAndNeverGrowTheImage) {

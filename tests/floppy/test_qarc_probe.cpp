@@ -50,7 +50,7 @@ TEST(QarcProbe, PrintsTheGeometryOfAnImage) {
     run = probe("A:", "QUILLON_DRIVE_A='" + image + "'");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, line);
-    run = probe("b", "QUILLON_DRIVE_B='" + image + "'");
+    run = probe("b:", "QUILLON_DRIVE_B='" + image + "'");
     EXPECT_EQ(run.output, line);
 
     EXPECT_EQ(floppy_test::read_file(image), before);

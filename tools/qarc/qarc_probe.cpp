@@ -12,9 +12,9 @@
 
 namespace {
 
-// "A:", "a:", "A" or "B:" name a drive; anything else is a path.
+// "A:" or "B:" (either case) name a drive; anything else is a path.
 char drive_letter_of(const std::string& argument) {
-    if (argument.size() == 1 || (argument.size() == 2 && argument[1] == ':')) {
+    if (argument.size() == 2 && argument[1] == ':') {
         const char letter = argument[0];
         if (letter == 'A' || letter == 'a') {
             return 'A';

@@ -68,7 +68,7 @@ FloppyHandle CPosixFloppyBackend::open_exclusive(char drive, int& error) {
         return floppy_invalid_handle;
     }
     // The name may have been replaced between the two looks.
-    if (S_ISBLK(opened.st_mode) != block_device || (!block_device && !S_ISREG(opened.st_mode))) {
+    if (static_cast<bool>(S_ISBLK(opened.st_mode)) != block_device || (!block_device && !S_ISREG(opened.st_mode))) {
         error = ENODEV;
         ::close(fd);
         return floppy_invalid_handle;
