@@ -15,12 +15,18 @@ struct ScriptedHeap {
     std::size_t next = 0;
     std::vector<std::size_t> sizes;
     std::vector<std::uintptr_t> released;
+    bool reuse_released = false;  // like a real heap: a released block comes back first
 };
 
 ScriptedHeap* scripted = nullptr;
 
 void* scripted_allocate(std::size_t size) {
     scripted->sizes.push_back(size);
+    if (scripted->reuse_released && !scripted->released.empty()) {
+        const std::uintptr_t again = scripted->released.back();
+        scripted->released.pop_back();
+        return reinterpret_cast<void*>(again);
+    }
     if (scripted->next >= scripted->addresses.size()) {
         return nullptr;
     }
@@ -83,6 +89,15 @@ TEST_F(AllocBuffer, FirstFittingBlockIsTheResultAndTheRefusedAreReleased) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block), 0x00010000U);
     EXPECT_EQ(heap.sizes, (std::vector<std::size_t>{512, 512, 512, 512}));
     EXPECT_EQ(heap.released, (std::vector<std::uintptr_t>{0x10000000, 0x20008000, 0x0FFF0000}));
+}
+
+TEST_F(AllocBuffer, RefusedBlocksAreHeldSoTheHeapHandsOutOthers) {
+    heap.reuse_released = true;
+    heap.addresses = {0x10000000, 0x20000000, 0x00050000};
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(alloc_buffer(4096)), 0x00050000U);
+    EXPECT_EQ(heap.sizes.size(), 3U);
+    // Both refused blocks went back, after the search.
+    EXPECT_EQ(heap.released.size(), 2U);
 }
 
 TEST_F(AllocBuffer, SizeIsComparedWithTheRoomInclusively) {
