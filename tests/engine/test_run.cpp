@@ -361,6 +361,11 @@ TEST_F(EngineRun, ExternalHeaderMode) {
     EXPECT_EQ(out, original);
     ccm_setexternalheader(engine, 0, 12000, crc32_of(original) ^ 1);
     EXPECT_EQ(ccm_decompressmemory(engine, original.data(), out.data(), 0, 12000, 0, 12000), ccm_failedcrc);
+    // A stored size beyond the block's length would read past the input.
+    ccm_setexternalheader(engine, 0, 12000, crc32_of(original));
+    std::fill(out.begin(), out.end(), 0xEE);
+    EXPECT_EQ(ccm_decompressmemory(engine, original.data(), out.data(), 0, 11999, 0, 12000), ccm_failedcrc);
+    EXPECT_EQ(out, Bytes(12000, 0xEE));
     // Method 3: the long header's method and size are ignored, its CRCs used.
     Bytes longblock = frame_long_raw(0, crc32_of(original), 77, payload);
     ccm_setexternalheader(engine, 3, 12000, 0);

@@ -110,6 +110,10 @@ bool prepare_input(CCompress& c, Block& b) {
         b.expectedcrc = c.extcrc;
         b.payloadoffset = 0;
         b.payloadlength = b.method == 0 ? std::int64_t(c.extsize) : b.length;
+        if (b.payloadlength > b.length) {
+            c.result = ccm_failedcrc;  // the stored bytes would run past the block
+            return false;
+        }
         return true;
     }
     std::uint8_t trailer[8];
