@@ -290,5 +290,37 @@ TEST_F(ArchiveRewrite, FailedRenamesRestoreTheArchive) {
     fault = Fault{};
 }
 
+TEST_F(ArchiveRewrite, OpenAndPreparationFailuresAreReported) {
+    const OldArchive a = tecomp_archive();
+    const Bytes original = build_archive(Form::tecomp, a.prefix, a.members, false).bytes;
+    const std::string path = write_archive("setup.exe", original);
+    {
+        // Readable, but the stream does not open: 8, and the object stays closed.
+        CCompressFile archive;
+        archive.fileops = &faulty_ops;
+        fault = Fault{Op::open, 1};
+        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), 8);
+        EXPECT_EQ(archive.isopen, 0);
+        EXPECT_NE(error_log().find("Unable to read at line 217."), std::string::npos);
+    }
+    {
+        // The temporary file cannot be created: 6 from both operations, each reporting it.
+        CCompressFile archive;
+        archive.fileops = &faulty_ops;
+        fault = Fault{Op::open, 3};  // the archive, the archive again, then the temporary file
+        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), 6);
+        EXPECT_TRUE(fault.fired);
+        EXPECT_EQ(archive.isopen, 1);
+        EXPECT_EQ(archive.modified, 0);
+        const std::string log = error_log();
+        EXPECT_NE(log.find("Error creating temporary file at line 68."), std::string::npos) << log;
+        EXPECT_NE(log.find("Error creating temporary file at line 217."), std::string::npos) << log;
+        EXPECT_EQ(ccf_close(archive), 0);  // nothing prepared, nothing rewritten
+    }
+    fault = Fault{};
+    EXPECT_EQ(read_bytes(path), original);
+    EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
+}
+
 }  // namespace
 }  // namespace archive_test

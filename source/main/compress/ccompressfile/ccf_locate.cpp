@@ -10,11 +10,11 @@ bool ccf_locate(const CcfFileOps& ops, std::FILE* file, CcfLocation& location) {
         return false;
     }
     const long length = ops.tell(file);
-    if (length < 0) {
+    // Offsets are signed 32-bit: a host of 2 GiB or more cannot hold an archive.
+    if (length < 0 || length > 0x7FFFFFFF) {
         return false;
     }
-    // Positions are signed 32-bit: a larger host is read as far as they reach.
-    std::uint32_t p = length > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<std::uint32_t>(length);
+    std::uint32_t p = static_cast<std::uint32_t>(length);
     std::uint8_t tail[14];
     if (p > 10) {
         if (ops.seek(file, static_cast<long>(p) - 10, SEEK_SET) != 0 ||
