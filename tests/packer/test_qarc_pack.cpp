@@ -190,6 +190,47 @@ TEST_P(QarcCreate, TheArchiveReaderFindsEveryMember) {
     EXPECT_TRUE(read_file(path("out.exe")) == file) << "a current-form archive is not rewritten on close";
 }
 
+// The whole road: diskette -> setup image -> archive with a manual -> list,
+// test, extract -> setup image -> diskette, all through qarc.
+TEST_P(QarcCreate, ListTestAndExtractShowWhatCreateWrote) {
+    const auto [withhost, crctrailer] = GetParam();
+    write_file(path("README.TXT"), text_bytes(90000, 11));
+    const Bytes disk = fat_diskette(dir_, {path("README.TXT")});
+    ASSERT_EQ(qarc("mkimage " + path("fat.img") + " " + path("setup.img")), 0);
+    const Bytes manual = text_bytes(40000, 12);
+    write_file(path("getting.htm"), manual);
+    write_file(path("host.exe"), random_bytes(5000, 13));
+    ASSERT_EQ(run("touch -d '2002-04-29 22:08:00' '" + path("setup.img") + "' '" + path("getting.htm") + "'"), 0);
+    std::string args = "create " + path("out.exe");
+    if (withhost) args += " --host " + path("host.exe");
+    if (crctrailer) args += " --crc-trailer";
+    args += " --name diskbldr.img " + path("setup.img") + " " + path("getting.htm");
+    ASSERT_EQ(qarc(args), 0);
+
+    std::string listed;
+    ASSERT_EQ(run("'" + qarc_path() + "' list '" + path("out.exe") + "'", &listed), 0);
+    const std::size_t imagesize = read_file(path("setup.img")).size();
+    const std::size_t firstline = listed.find('\n');
+    ASSERT_NE(firstline, std::string::npos) << listed;
+    const std::string line1 = listed.substr(0, firstline);
+    const std::string line2 = listed.substr(firstline + 1);
+    EXPECT_NE(line1.find(std::to_string(imagesize)), std::string::npos) << line1;
+    EXPECT_NE(line1.find("04-29-2002 22:08 diskbldr.img"), std::string::npos) << line1;
+    EXPECT_NE(line2.find("40000"), std::string::npos) << line2;
+    EXPECT_NE(line2.find("04-29-2002 22:08 getting.htm"), std::string::npos) << line2;
+
+    std::string tested;
+    EXPECT_EQ(run("'" + qarc_path() + "' test '" + path("out.exe") + "'", &tested), 0);
+    EXPECT_EQ(tested, "diskbldr.img: OK\ngetting.htm: OK\n");
+
+    ASSERT_EQ(run("mkdir '" + path("x") + "'"), 0);
+    ASSERT_EQ(qarc("extract " + path("out.exe") + " -C " + path("x")), 0);
+    EXPECT_TRUE(read_file(path("x/getting.htm")) == manual);
+    EXPECT_TRUE(read_file(path("x/diskbldr.img")) == read_file(path("setup.img")));
+    ASSERT_EQ(qarc("unimage " + path("x/diskbldr.img") + " " + path("back.img")), 0);
+    EXPECT_TRUE(read_file(path("back.img")) == disk);
+}
+
 INSTANTIATE_TEST_SUITE_P(HostAndCrc, QarcCreate, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 TEST_F(QarcPack, DirectoryRecordsCarryTheWritersBias) {
