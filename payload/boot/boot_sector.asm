@@ -2,8 +2,9 @@
 ;
 ; It clears the screen, shows who it is on the screen and on the first serial
 ; port (so that an emulator run can be checked from its serial log), waits for
-; a key and restarts the machine. 8086 instructions only, so that it runs on
-; any PC-class BIOS; it reads nothing from the diskette after itself.
+; a key on the keyboard or a character from the serial port and restarts the
+; machine. 8086 instructions only, so that it runs on any PC-class BIOS; it
+; reads nothing from the diskette after itself.
 
         cpu     8086
         bits    16
@@ -39,6 +40,7 @@ COM1_PORT               equ     0x0400          ; 0 when the BIOS found no first
 RESET_FLAG              equ     0x0472          ; 0x1234 = warm restart, skip the memory test
 
 UART_LINE_STATUS        equ     5               ; register offset from the port base
+UART_DATA_READY         equ     0x01
 UART_TRANSMIT_EMPTY     equ     0x20
 
 start:
@@ -68,6 +70,17 @@ normalised:
         mov     ax, 0x00E3
         xor     dx, dx
         int     0x14
+        ; Drop what arrived before we ran, so that only a new character restarts.
+        mov     dx, [COM1_PORT]
+        mov     cx, 32                          ; a 16550 holds at most 16 characters
+.drain:
+        add     dx, UART_LINE_STATUS
+        in      al, dx
+        sub     dx, UART_LINE_STATUS
+        test    al, UART_DATA_READY
+        jz      .no_serial
+        in      al, dx
+        loop    .drain
 .no_serial:
 
         mov     si, banner
@@ -79,9 +92,23 @@ normalised:
         jmp     .next_character
 
 .wait_for_key:
-        xor     ah, ah
+        mov     ah, 0x01                        ; a keystroke waiting? (ZF clear)
         int     0x16
+        jnz     .restart
+        mov     dx, [COM1_PORT]
+        test    dx, dx
+        jz      .idle
+        add     dx, UART_LINE_STATUS
+        in      al, dx
+        cmp     al, 0xFF                        ; nothing answers at that port
+        je      .idle
+        test    al, UART_DATA_READY
+        jnz     .restart
+.idle:
+        hlt                                     ; until the next interrupt (timer or key)
+        jmp     .wait_for_key
 
+.restart:
         mov     word [RESET_FLAG], 0x1234
         jmp     0xFFFF:0x0000
 

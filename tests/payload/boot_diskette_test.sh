@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Boots the demonstration diskette in an emulated PC and checks what it shows.
 #   boot_diskette_test.sh IMAGE serial      COM1 present: the banner reaches the
-#                                           serial port and the screen, and a key
-#                                           restarts the machine into the diskette
+#                                           serial port and the screen; a key, and
+#                                           then a character arriving at COM1, each
+#                                           restart the machine into the diskette
 #   boot_diskette_test.sh IMAGE no-serial   no serial port at all: the banner
 #                                           still reaches the screen (no hang)
-# The emulator runs under a 60-second limit and is stopped as soon as the checks
-# are done. The screen is read from text-mode video memory through the monitor.
+# Each wait gives up after BOOT_TEST_LIMIT seconds (20), and the emulator runs
+# under a hard limit of 75 s; it is stopped as soon as the checks are done.
+# The screen is read from text-mode video memory through the monitor.
 set -euo pipefail
 
 image=$1
 mode=$2
-limit=60
+limit=${BOOT_TEST_LIMIT:-20}
 title="Quillon Setup"
 demo_line="This is the Quillon Setup demonstration diskette."
 restart_line="Remove the diskette and press any key to restart."
@@ -24,8 +26,10 @@ fi
 
 work=$(mktemp -d)
 qemu_pid=""
+reader_pid=""
 cleanup() {
   exec 3>&- 2>/dev/null || true
+  [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
   if [ -n "$qemu_pid" ] && kill -0 "$qemu_pid" 2>/dev/null; then
     kill "$qemu_pid" 2>/dev/null || true
     wait "$qemu_pid" 2>/dev/null || true
@@ -35,14 +39,23 @@ cleanup() {
 trap cleanup EXIT
 
 case "$mode" in
-  serial) serial=(-serial "file:$work/serial.txt") ;;
+  serial)
+    # COM1 on a pair of pipes: what the machine sends lands in serial.txt, and
+    # the test can type into com1.in.
+    mkfifo "$work/com1.in" "$work/com1.out"
+    serial=(-chardev "pipe,id=com1,path=$work/com1" -serial chardev:com1)
+    ;;
   no-serial) serial=(-serial none) ;;
   *) echo "usage: $0 IMAGE serial|no-serial" >&2; exit 2 ;;
 esac
 : >"$work/serial.txt"
+if [ "$mode" = serial ]; then
+  cat "$work/com1.out" >>"$work/serial.txt" &
+  reader_pid=$!
+fi
 
 mkfifo "$work/monitor"
-timeout "$limit" qemu-system-i386 -machine pc -m 16 -display none -nic none -boot a \
+timeout $((3 * limit + 15)) qemu-system-i386 -machine pc -m 16 -display none -nic none -boot a \
   -drive "if=floppy,format=raw,readonly=on,file=$image" "${serial[@]}" \
   -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>&1 &
 qemu_pid=$!
@@ -69,8 +82,8 @@ wait_for() {
   local deadline=$((SECONDS + limit))
   while [ "$SECONDS" -lt "$deadline" ]; do
     if ! kill -0 "$qemu_pid" 2>/dev/null; then
-      echo "FAIL: the emulator ended early:" >&2
-      cat "$work/monitor.log" >&2
+      echo "FAIL: the emulator ended early; the end of its output:" >&2
+      tail -c 400 "$work/monitor.log" | tr -cd '[:print:]\n' >&2
       exit 1
     fi
     if [ "$("$@" | grep -cF -- "$text")" -ge "$count" ]; then return 0; fi
@@ -119,10 +132,13 @@ else
     cat -A "$work/serial.txt" >&2
     exit 1
   fi
-  # A key restarts the machine, which boots the diskette again.
+  # A key restarts the machine, which boots the diskette again; so does a
+  # character typed at the serial port.
   monitor "sendkey ret"
-  wait_for "serial port" 2 "$title" serial_text
-  echo "serial port: the banner arrived; a key restarted the machine into the diskette"
+  wait_for "serial port" 2 "$restart_line" serial_text
+  printf 'x' >"$work/com1.in"
+  wait_for "serial port" 3 "$restart_line" serial_text
+  echo "serial port: the banner arrived; a key and a serial character each restarted the machine"
 fi
 monitor quit
 wait "$qemu_pid" || true
