@@ -414,6 +414,8 @@ TEST_F(EngineRun, FileInputStandsAfterEachBlock) {
     // The second block from the current positions of both streams.
     EXPECT_EQ(ccm_decompressfile(engine, in, out, -1, std::int32_t(blockb.size()), -1, 0xFFFFFFFFu), ccm_ok);
     EXPECT_EQ(std::fgetc(in), '!');
+    EXPECT_EQ(engine.inoffset, std::int32_t(3 + blocka.size()));  // -1 replaced by the position
+    EXPECT_EQ(engine.outoffset, std::int32_t(a.size()));
     std::fclose(in);
     std::fclose(out);
     Bytes expected = a;

@@ -143,7 +143,24 @@ void ccm_decodechunk(CCompress& c, std::uint32_t n) {
         copy = (r - distance - 1) & ccm::window_mask;
         const std::uint32_t room = n - r;
         const std::uint32_t now = length < room ? length : room;
-        for (std::uint32_t k = 0; k < now; ++k) {
+        std::uint32_t k = 0;
+        if (distance == 0 && copy < r) {
+            // A run of the previous byte.
+            std::memset(window + r, window[copy], now);
+            k = now;
+            r += now;
+            copy += now;
+        } else if (copy + 8 <= r) {
+            // Source wholly behind the destination and at least 8 bytes back:
+            // 8-byte steps give the same bytes as the byte-by-byte copy. Never
+            // past r + now: the window beyond still holds history.
+            for (; k + 8 <= now; k += 8) {
+                std::memcpy(window + r + k, window + copy + k, 8);
+            }
+            r += k;
+            copy += k;
+        }
+        for (; k < now; ++k) {
             window[r++] = window[copy];
             copy = (copy + 1) & ccm::window_mask;
         }

@@ -68,6 +68,9 @@ bool prepare_input(CCompress& c, Block& b) {
             c.result = ccm_failedcrc;
             return false;
         }
+        // The stream's position and the rest of the file replace the -1 settings.
+        c.inoffset = std::int32_t(b.start);
+        c.inlength = std::int32_t(b.length);
     } else {
         c.result = ccm_invalidoption;
         return false;
@@ -137,7 +140,9 @@ bool prepare_output(CCompress& c, Block& b) {
         }
         b.outstart = c.outoffset == -1 ? 0 : c.outoffset;
     } else if (c.outkind == 2) {
-        if (c.outoffset != -1 && std::fseek(c.outfile, c.outoffset, SEEK_SET) != 0) {
+        if (c.outoffset == -1) {
+            c.outoffset = std::int32_t(std::ftell(c.outfile));
+        } else if (std::fseek(c.outfile, c.outoffset, SEEK_SET) != 0) {
             c.result = ccm_writeerror;
             return false;
         }
