@@ -1,10 +1,9 @@
-// A buffer heap for tests: the boundary heap, so that every block passes the
-// transfer-buffer boundary test, with a count of what is taken and given back
-// and a switch that makes it refuse.
+// A buffer heap for tests: the standard heap with a count of what is taken
+// and given back and a switch that makes it refuse.
 #pragma once
 
 #include "alloc_buffer.h"
-#include "floppy_boundary_heap.h"
+#include <cstdlib>
 
 namespace floppy_test {
 
@@ -30,7 +29,7 @@ private:
         if (current_->refusing_) {
             return nullptr;
         }
-        void* block = floppy_boundary_heap().allocate(size);
+        void* block = std::malloc(size);
         if (block != nullptr) {
             ++current_->taken_;
         }
@@ -39,12 +38,12 @@ private:
     static void release(void* block) {
         if (block != nullptr) {
             ++current_->given_back_;
-            floppy_boundary_heap().release(block);
+            std::free(block);
         }
     }
 
     static inline CountingHeap* current_ = nullptr;
-    const BufferHeap heap_{&CountingHeap::allocate, &CountingHeap::release};
+    const BufferHeap heap_{&CountingHeap::allocate, &CountingHeap::release, false};
     int taken_ = 0;
     int given_back_ = 0;
     bool refusing_ = false;

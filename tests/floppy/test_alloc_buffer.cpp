@@ -1,9 +1,9 @@
 #include "alloc_buffer.h"
-#include "floppy_boundary_heap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -37,7 +37,7 @@ void scripted_release(void* block) {
     scripted->released.push_back(reinterpret_cast<std::uintptr_t>(block));
 }
 
-const BufferHeap scripted_heap{&scripted_allocate, &scripted_release};
+const BufferHeap scripted_heap{&scripted_allocate, &scripted_release, true};
 
 class AllocBuffer : public ::testing::Test {
 protected:
@@ -153,81 +153,42 @@ TEST_F(AllocBuffer, LargestSizeNeedsTheFullRoom) {
 TEST(AllocBufferStandardHeap, IsMallocAndFreeUntilAnotherIsSet) {
     EXPECT_EQ(buffer_heap().allocate, &std::malloc);
     EXPECT_EQ(buffer_heap().release, &std::free);
-    const BufferHeap other{&scripted_allocate, &scripted_release};
+    const BufferHeap other{&scripted_allocate, &scripted_release, true};
     set_buffer_heap(&other);
     EXPECT_EQ(buffer_heap().allocate, &scripted_allocate);
     set_buffer_heap(nullptr);
     EXPECT_EQ(buffer_heap().allocate, &std::malloc);
 }
 
-TEST(BoundaryHeap, BlocksPassTheTestAndHoldTheirWholeSize) {
-    const BufferHeap& heap = floppy_boundary_heap();
-    std::vector<unsigned char*> blocks;
-    for (std::size_t size : {std::size_t{1}, std::size_t{512}, std::size_t{18432}, std::size_t{0xFFF0}}) {
-        auto* block = static_cast<unsigned char*>(heap.allocate(size));
-        ASSERT_NE(block, nullptr) << size;
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0U);
-        EXPECT_GE(buffer_room(reinterpret_cast<std::uintptr_t>(block)), size);
-        for (std::size_t i = 0; i < size; ++i) {
-            block[i] = static_cast<unsigned char>(i * 31 + size);
-        }
-        blocks.push_back(block);
-    }
-    // Each block kept its own bytes while the others were written.
-    const std::size_t sizes[] = {1, 512, 18432, 0xFFF0};
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        for (std::size_t i = 0; i < sizes[b]; i += 97) {
-            ASSERT_EQ(blocks[b][i], static_cast<unsigned char>(i * 31 + sizes[b]));
-        }
-        heap.release(blocks[b]);
-    }
-    heap.release(nullptr);
+TEST(AllocBufferStandardHeap, IsCheckedOnlyWhereAddressesAre32BitsWide) {
+    EXPECT_EQ(buffer_heap().boundary_checked, sizeof(void*) <= 4);
 }
 
-TEST(BoundaryHeap, AllocBufferTakesItsFirstBlock) {
-    static int allocations = 0;
-    static int given = 0;
-    static int released = 0;
-    const BufferHeap counted{[](std::size_t size) {
-                                 ++allocations;
-                                 void* block = floppy_boundary_heap().allocate(size);
-                                 given += block != nullptr ? 1 : 0;
-                                 return block;
-                             },
-                             [](void* block) {
-                                 ++released;
-                                 floppy_boundary_heap().release(block);
-                             }};
-    set_buffer_heap(&counted);
-    for (std::uint16_t size : {std::uint16_t{512}, std::uint16_t{18432}, std::uint16_t{0xFFF0}}) {
-        allocations = 0;
-        void* block = alloc_buffer(size);
-        EXPECT_NE(block, nullptr);
-        EXPECT_EQ(allocations, 1);
-        buffer_heap().release(block);
+TEST(AllocBufferStandardHeap, TrackBuffersComeAtTheFirstAskOnWideAddresses) {
+    if (sizeof(void*) <= 4) {
+        GTEST_SKIP() << "addresses are 32 bits wide here: the boundary test applies";
     }
-    // Above 0xFFF0 no paragraph leaves room: up to 16 blocks (fewer when the
-    // address space has fewer free places), all given back.
-    allocations = given = released = 0;
-    EXPECT_EQ(alloc_buffer(0xFFF1), nullptr);
-    EXPECT_GE(given, 1);
-    EXPECT_LE(allocations, 16);
-    EXPECT_EQ(released, given);
-    set_buffer_heap(nullptr);
-}
-
-TEST(BoundaryHeap, HoldsManySmallBlocksAtOnce) {
-    const BufferHeap& heap = floppy_boundary_heap();
+    // Checked against bits 16..27 of a 64-bit heap, about three requests in
+    // ten would fail; every one must succeed.
     std::vector<void*> blocks;
-    for (int i = 0; i < 40; ++i) {
-        void* block = heap.allocate(18432);
+    for (int i = 0; i < 64; ++i) {
+        void* block = alloc_buffer(18432);
         ASSERT_NE(block, nullptr) << i;
-        EXPECT_GE(buffer_room(reinterpret_cast<std::uintptr_t>(block)), 18432);
+        std::memset(block, 0xA5, 18432);
         blocks.push_back(block);
     }
     for (void* block : blocks) {
-        heap.release(block);
+        buffer_heap().release(block);
     }
+}
+
+TEST_F(AllocBuffer, AnUncheckedHeapIsAskedOnce) {
+    const BufferHeap unchecked{&scripted_allocate, &scripted_release, false};
+    set_buffer_heap(&unchecked);
+    heap.addresses = {0x10000000, 0x00010000};  // the first would fail the test
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(alloc_buffer(512)), 0x10000000U);
+    EXPECT_EQ(heap.sizes.size(), 1U);
+    EXPECT_TRUE(heap.released.empty());
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // qarc probe: tells the format of the diskette in a drive or of an image file.
 #include "qarc_command.h"
 
-#include "alloc_buffer.h"
 #include "cfloppybackend.h"
 #include "cposixfloppybackend.h"
-#include "floppy_boundary_heap.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -40,8 +38,6 @@ int run_probe(const std::vector<std::string>& args) {
     const std::string path = backend.drive_path(drive);
 
     set_floppy_backend(&backend);
-    // The ordinary heap of a 64-bit process fails the boundary test often.
-    set_buffer_heap(&floppy_boundary_heap());
     CFloppyDisk disk;
     // cfd_open leaves the field alone only when it gets no work buffer.
     disk.last_error = ENOMEM;
@@ -53,7 +49,6 @@ int run_probe(const std::vector<std::string>& args) {
                     static_cast<unsigned>(disk.cylinders));
         cfd_close(disk);
     }
-    set_buffer_heap(nullptr);
     set_floppy_backend(nullptr);
 
     if (!opened && disk.last_error != 0) {

@@ -4,6 +4,9 @@
 
 void* alloc_buffer(std::uint16_t size) {
     const BufferHeap& heap = buffer_heap();
+    if (!heap.boundary_checked) {
+        return heap.allocate(size);
+    }
     std::array<void*, 16> refused{};
     std::size_t refused_count = 0;
     void* result = nullptr;

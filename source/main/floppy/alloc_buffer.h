@@ -9,6 +9,11 @@
 struct BufferHeap {
     void* (*allocate)(std::size_t size);
     void (*release)(void* block);
+    // Whether blocks must pass the boundary test. The test belongs to 32-bit
+    // address spaces; on a wider one it would read bits 16..27 of wherever the
+    // heap happens to lie and refuse about three blocks in ten for no reason,
+    // so the standard heap is checked only where addresses are 32 bits wide.
+    bool boundary_checked;
 };
 
 // The heap in use.
@@ -18,9 +23,10 @@ const BufferHeap& buffer_heap();
 // The caller keeps it alive while set.
 void set_buffer_heap(const BufferHeap* heap);
 
-// A block of size bytes whose address passes the boundary test: the upper 16
-// bits of the (low 32 bits of the) address, read as a paragraph number, must
-// leave at least size bytes before the next multiple of 0x1000 paragraphs.
+// A block of size bytes. From a boundary-checked heap its address passes the
+// boundary test: the upper 16 bits of the (low 32 bits of the) address, read
+// as a paragraph number, must leave at least size bytes before the next
+// multiple of 0x1000 paragraphs.
 // Tries up to 16 blocks, keeping the refused ones until it is done so that the
 // heap hands out different ones, then releases them all. nullptr when none
 // passed or the heap ran out. Release the result with buffer_heap().release.

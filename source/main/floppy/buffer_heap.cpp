@@ -2,7 +2,7 @@
 
 namespace {
 
-const BufferHeap standard_heap{&std::malloc, &std::free};
+const BufferHeap standard_heap{&std::malloc, &std::free, sizeof(void*) <= 4};
 const BufferHeap* current_heap = &standard_heap;
 
 }  // namespace
