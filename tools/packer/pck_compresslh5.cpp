@@ -1,4 +1,7 @@
 #include "pck_internal.h"
+#include "pck_matcher.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <utility>
@@ -116,9 +119,9 @@ Encoding arrange(std::vector<Token> tokens) {
 }
 
 // The prices of each block's code, from the first input byte the block covers.
-std::vector<pck::Prices> prices_of(const Encoding& e) {
+std::vector<pck::Prices> prices_of(const Encoding& e, std::size_t start) {
     std::vector<pck::Prices> prices;
-    std::size_t position = 0;
+    std::size_t position = start;
     std::size_t token = 0;
     for (std::size_t b = 0; b < e.blocks.size(); ++b) {
         prices.push_back(pck::prices_of(e.plans[b], position));
@@ -130,6 +133,8 @@ std::vector<pck::Prices> prices_of(const Encoding& e) {
     return prices;
 }
 
+constexpr std::size_t stretch_size = 1 << 20;  // input parsed at a time; bounds the match table
+constexpr int max_chain = 128;
 constexpr int pricing_passes = 2;
 
 }  // namespace
@@ -137,33 +142,26 @@ constexpr int pricing_passes = 2;
 std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size, const PckProgress& progress) {
     std::vector<std::uint8_t> out;
     if (size == 0) return out;
-    const std::size_t steps = 1 + pricing_passes;
-    auto stage = [&](std::size_t index) {
-        PckProgress inner;
-        if (progress) {
-            inner = [&progress, index, steps](std::size_t done, std::size_t total) {
-                progress((index * total + done) / steps, total);
-            };
-        }
-        return inner;
-    };
-
-    // A quick parse gives the first prices; parses of least cost under the
-    // prices of the previous one follow while they make the stream smaller.
-    Encoding best = arrange(pck::parse(data, size, stage(0)));
-    for (int pass = 0; pass < pricing_passes; ++pass) {
-        Encoding next = arrange(pck::optimal_parse(data, size, prices_of(best), stage(1 + pass)));
-        if (next.bits >= best.bits) break;
-        best = std::move(next);
-    }
-
-    out.reserve(best.bits / 8 + 64);
+    out.reserve(size / 2 + 64);
     pck::BitWriter bits(out);
-    for (std::size_t b = 0; b < best.blocks.size(); ++b) {
-        const auto [from, to] = best.blocks[b];
-        pck::write_block(bits, best.plans[b], best.tokens.data() + from, to - from);
+    pck::Matcher matcher(data, size, max_chain);
+    pck::MatchTable table;
+    for (std::size_t start = 0; start < size; start += stretch_size) {
+        pck::collect_matches(matcher, start, std::min(stretch_size, size - start), table);
+        // A quick parse gives the first prices; parses of least cost under the
+        // prices of the previous one follow while they make the stream smaller.
+        Encoding best = arrange(pck::lazy_parse(data, table));
+        for (int pass = 0; pass < pricing_passes; ++pass) {
+            Encoding next = arrange(pck::optimal_parse(data, table, prices_of(best, start)));
+            if (next.bits >= best.bits) break;
+            best = std::move(next);
+        }
+        for (std::size_t b = 0; b < best.blocks.size(); ++b) {
+            const auto [from, to] = best.blocks[b];
+            pck::write_block(bits, best.plans[b], best.tokens.data() + from, to - from);
+        }
+        if (progress) progress(start + table.size, size);
     }
     bits.flush();
-    if (progress) progress(size, size);
     return out;
 }

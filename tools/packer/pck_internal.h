@@ -48,8 +48,33 @@ inline int distance_symbol(unsigned value) {
     return k;
 }
 
-// LZ77 parse with hash chains and lazy matching.
-std::vector<Token> parse(const std::uint8_t* data, std::size_t size, const PckProgress& progress);
+// A match found in the window: length 3..256, distance 1..8191 bytes back.
+struct Match {
+    std::uint16_t length;
+    std::uint16_t distance;
+};
+
+// The matches at each position of one stretch of input [start, start + size):
+// those longer than every nearer one, shortest first, never reaching past the
+// stretch. After a match of nice_length or more, the positions it covers are
+// not searched: each holds only the rest of that match, and a parse of least
+// cost jumps over them.
+struct MatchTable {
+    static constexpr int nice_length = 192;
+    std::size_t start = 0;
+    std::size_t size = 0;
+    std::vector<std::uint32_t> first;  // size + 1 entries: matches of position j are [first[j], first[j + 1])
+    std::vector<Match> matches;
+};
+
+class Matcher;
+// Fills table for [start, start + size); the matcher must have seen every
+// position before start and sees those of the stretch afterwards.
+void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, MatchTable& table);
+
+// A quick parse of a stretch: longest matches, taken lazily (a literal first
+// when the next position has a longer match).
+std::vector<Token> lazy_parse(const std::uint8_t* data, const MatchTable& table);
 
 // Prices in bits of the symbols of one stretch of input, taken from the code
 // of the block that covered it in an earlier parse.
@@ -61,10 +86,11 @@ struct Prices {
 struct BlockPlan;
 Prices prices_of(const BlockPlan& plan, std::size_t from);
 
-// A parse of least cost under the given prices (sorted by from, the first
-// from 0), by dynamic programming over every match length at every position.
-std::vector<Token> optimal_parse(const std::uint8_t* data, std::size_t size, const std::vector<Prices>& prices,
-                                 const PckProgress& progress);
+// A parse of a stretch of least cost under the given prices (sorted by from,
+// the first at or before the stretch), by dynamic programming over every
+// match length at every position.
+std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& table,
+                                 const std::vector<Prices>& prices);
 
 // Code lengths, each at most maxlength, that minimise the sum of freq x length
 // over the symbols with a non-zero frequency (package-merge). Lengths of unused

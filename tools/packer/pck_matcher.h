@@ -13,11 +13,6 @@ namespace pck {
 
 class Matcher {
 public:
-    struct Candidate {
-        int length;
-        int distance;  // bytes back, 1..8191
-    };
-
     Matcher(const std::uint8_t* data, std::size_t size, int maxchain)
         : data_(data), size_(size), maxchain_(maxchain), head_(hash_size, -1), prev_(window_size, -1) {}
 
@@ -32,7 +27,7 @@ public:
     // The matches at pos that are longer than every nearer one, shortest
     // first, up to limit bytes; returns their number (room for 254 needed).
     // Positions before pos must have been inserted, pos itself not yet.
-    int candidates(std::size_t pos, int limit, Candidate* out) const {
+    int candidates(std::size_t pos, int limit, Match* out) const {
         limit = static_cast<int>(std::min<std::size_t>({static_cast<std::size_t>(limit), size_ - pos,
                                                          static_cast<std::size_t>(max_match)}));
         if (limit < min_match) return 0;
@@ -48,7 +43,7 @@ public:
                 const int len = common_length(there, here, limit);
                 if (len > best) {
                     best = len;
-                    out[count++] = {len, static_cast<int>(back)};
+                    out[count++] = {static_cast<std::uint16_t>(len), static_cast<std::uint16_t>(back)};
                     if (len == limit) break;
                 }
             }

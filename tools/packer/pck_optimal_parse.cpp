@@ -1,92 +1,67 @@
 #include <limits>
 
 #include "pck_internal.h"
-#include "pck_matcher.h"
 
 namespace pck {
 
-namespace {
-
-constexpr std::size_t segment_size = 1 << 20;  // bounds the cost arrays; matches never cross a segment end
-constexpr int max_chain = 64;
-constexpr int nice_length = 192;  // a match this long is taken as found
-
-}  // namespace
-
-std::vector<Token> optimal_parse(const std::uint8_t* data, std::size_t size, const std::vector<Prices>& prices,
-                                 const PckProgress& progress) {
-    std::vector<Token> tokens;
-    tokens.reserve(size / 3 + 16);
-    Matcher matcher(data, size, max_chain);
+std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& table,
+                                 const std::vector<Prices>& prices) {
+    const std::size_t m = table.size;
+    const std::uint8_t* bytes = data + table.start;
     constexpr std::uint32_t unreached = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> cost;
-    std::vector<std::uint16_t> steplength;  // how position j was reached: 1 = literal
-    std::vector<std::uint16_t> stepdistance;
-    std::vector<Token> reversed;
-    Matcher::Candidate found[max_match];
+    std::vector<std::uint32_t> cost(m + 1, unreached);
+    std::vector<Match> step(m + 1, Match{0, 0});  // how position j was reached: length 1 = literal
+    cost[0] = 0;
     std::size_t current = 0;
-
-    for (std::size_t start = 0; start < size; start += segment_size) {
-        const std::size_t m = std::min(segment_size, size - start);
-        cost.assign(m + 1, unreached);
-        steplength.assign(m + 1, 0);
-        stepdistance.assign(m + 1, 0);
-        cost[0] = 0;
-        for (std::size_t j = 0; j < m; ++j) {
-            const std::size_t pos = start + j;
-            while (current + 1 < prices.size() && prices[current + 1].from <= pos) ++current;
-            const Prices& p = prices[current];
-            const int n = matcher.candidates(pos, static_cast<int>(m - j), found);
-            matcher.insert(pos);
-            const std::uint32_t here = cost[j];
-            const std::uint32_t literal = here + p.literal[data[pos]];
-            if (literal < cost[j + 1]) {
-                cost[j + 1] = literal;
-                steplength[j + 1] = 1;
-            }
-            if (n == 0) continue;
-            if (found[n - 1].length >= nice_length) {
-                const auto& c = found[n - 1];
-                const std::uint32_t total = here + p.literal[253 + c.length] + p.distance[distance_symbol(c.distance - 1)];
-                if (total < cost[j + c.length]) {
-                    cost[j + c.length] = total;
-                    steplength[j + c.length] = static_cast<std::uint16_t>(c.length);
-                    stepdistance[j + c.length] = static_cast<std::uint16_t>(c.distance);
-                }
-                for (int k = 1; k < c.length; ++k) matcher.insert(pos + k);
-                j += static_cast<std::size_t>(c.length) - 1;
-                continue;
-            }
-            int shorter = min_match - 1;
-            for (int i = 0; i < n; ++i) {
-                const auto& c = found[i];
-                const std::uint32_t base = here + p.distance[distance_symbol(c.distance - 1)];
-                for (int len = shorter + 1; len <= c.length; ++len) {
-                    const std::uint32_t total = base + p.literal[253 + len];
-                    if (total < cost[j + len]) {
-                        cost[j + len] = total;
-                        steplength[j + len] = static_cast<std::uint16_t>(len);
-                        stepdistance[j + len] = static_cast<std::uint16_t>(c.distance);
-                    }
-                }
-                shorter = c.length;
-            }
+    for (std::size_t j = 0; j < m; ++j) {
+        const std::size_t pos = table.start + j;
+        while (current + 1 < prices.size() && prices[current + 1].from <= pos) ++current;
+        const Prices& p = prices[current];
+        const std::uint32_t here = cost[j];
+        const std::uint32_t literal = here + p.literal[bytes[j]];
+        if (literal < cost[j + 1]) {
+            cost[j + 1] = literal;
+            step[j + 1] = {1, 0};
         }
-        reversed.clear();
-        for (std::size_t j = m; j > 0;) {
-            const int len = steplength[j];
-            if (len == 1) {
-                reversed.push_back({data[start + j - 1], 0});
-            } else {
-                reversed.push_back({static_cast<std::uint16_t>(len + 253),
-                                    static_cast<std::uint16_t>(stepdistance[j] - 1)});
+        const Match* found = table.matches.data() + table.first[j];
+        const int n = static_cast<int>(table.first[j + 1] - table.first[j]);
+        if (n == 0) continue;
+        if (found[n - 1].length >= MatchTable::nice_length) {
+            // Taken as found; the positions it covers were not searched.
+            const Match c = found[n - 1];
+            const std::uint32_t total = here + p.literal[253 + c.length] + p.distance[distance_symbol(c.distance - 1u)];
+            if (total < cost[j + c.length]) {
+                cost[j + c.length] = total;
+                step[j + c.length] = c;
             }
-            j -= static_cast<std::size_t>(len);
+            j += c.length - 1u;
+            continue;
         }
-        tokens.insert(tokens.end(), reversed.rbegin(), reversed.rend());
-        if (progress) progress(start + m, size);
+        int shorter = min_match - 1;
+        for (int i = 0; i < n; ++i) {
+            const Match c = found[i];
+            const std::uint32_t base = here + p.distance[distance_symbol(c.distance - 1u)];
+            for (int len = shorter + 1; len <= c.length; ++len) {
+                const std::uint32_t total = base + p.literal[253 + len];
+                if (total < cost[j + len]) {
+                    cost[j + len] = total;
+                    step[j + len] = {static_cast<std::uint16_t>(len), c.distance};
+                }
+            }
+            shorter = c.length;
+        }
     }
-    return tokens;
+    std::vector<Token> reversed;
+    for (std::size_t j = m; j > 0;) {
+        const Match s = step[j];
+        if (s.length == 1) {
+            reversed.push_back({bytes[j - 1], 0});
+        } else {
+            reversed.push_back({static_cast<std::uint16_t>(s.length + 253), static_cast<std::uint16_t>(s.distance - 1)});
+        }
+        j -= s.length;
+    }
+    return std::vector<Token>(reversed.rbegin(), reversed.rend());
 }
 
 }  // namespace pck
