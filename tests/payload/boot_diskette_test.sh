@@ -5,7 +5,10 @@
 #                                           then a character arriving at COM1, each
 #                                           restart the machine into the diskette
 #   boot_diskette_test.sh IMAGE no-serial   no serial port at all: the banner
-#                                           still reaches the screen (no hang)
+#                                           still reaches the screen (no hang),
+#                                           and a key restarts the machine
+# Restarts are counted in the BIOS's own log ("Booting from Floppy"), which the
+# emulator's debug console writes to a file.
 # Each wait gives up after BOOT_TEST_LIMIT seconds (20), and the emulator runs
 # under a hard limit of 75 s; it is stopped as soon as the checks are done.
 # The screen is read from text-mode video memory through the monitor.
@@ -49,6 +52,7 @@ case "$mode" in
   *) echo "usage: $0 IMAGE serial|no-serial" >&2; exit 2 ;;
 esac
 : >"$work/serial.txt"
+: >"$work/bios.log"
 if [ "$mode" = serial ]; then
   cat "$work/com1.out" >>"$work/serial.txt" &
   reader_pid=$!
@@ -57,6 +61,7 @@ fi
 mkfifo "$work/monitor"
 timeout $((3 * limit + 15)) qemu-system-i386 -machine pc -m 16 -display none -nic none -boot a \
   -drive "if=floppy,format=raw,readonly=on,file=$image" "${serial[@]}" \
+  -debugcon "file:$work/bios.log" -global isa-debugcon.iobase=0x402 \
   -monitor stdio <"$work/monitor" >"$work/monitor.log" 2>&1 &
 qemu_pid=$!
 exec 3>"$work/monitor"
@@ -94,6 +99,8 @@ wait_for() {
 }
 
 serial_text() { tr -d '\r' <"$work/serial.txt"; }
+bios_log() { tr -cd '[:print:]\n' <"$work/bios.log"; }
+boot_line="Booting from Floppy"
 
 # The BIOS's word for COM1's port, so that the test knows which path it exercised.
 com1_port() {
@@ -105,6 +112,7 @@ com1_port() {
 }
 
 wait_for screen 1 "$restart_line" screen_rows
+wait_for "BIOS log" 1 "$boot_line" bios_log
 rows=$(screen_rows)
 expected_rows=$(printf '%s\n\n%s\n%s' "$title" "$demo_line" "$restart_line")
 actual_rows=$(printf '%s\n' "$rows" | head -n 4 | sed 's/ *$//')
@@ -122,7 +130,10 @@ fi
 port=$(com1_port)
 if [ "$mode" = no-serial ]; then
   [ "$port" = 0 ] || { echo "FAIL: the emulator reported a COM1 port ($port)" >&2; exit 1; }
-  echo "no serial port: the banner is on the screen"
+  monitor "sendkey ret"
+  wait_for "BIOS log" 2 "$boot_line" bios_log
+  wait_for screen 1 "$restart_line" screen_rows
+  echo "no serial port: the banner is on the screen; a key restarted the machine into the diskette"
 else
   [ "$port" = 1016 ] || { echo "FAIL: COM1 is at port $port, not 0x3F8" >&2; exit 1; }
   wait_for "serial port" 1 "$restart_line" serial_text
@@ -135,8 +146,10 @@ else
   # A key restarts the machine, which boots the diskette again; so does a
   # character typed at the serial port.
   monitor "sendkey ret"
+  wait_for "BIOS log" 2 "$boot_line" bios_log
   wait_for "serial port" 2 "$restart_line" serial_text
   printf 'x' >"$work/com1.in"
+  wait_for "BIOS log" 3 "$boot_line" bios_log
   wait_for "serial port" 3 "$restart_line" serial_text
   echo "serial port: the banner arrived; a key and a serial character each restarted the machine"
 fi
