@@ -91,3 +91,51 @@ TEST(BitInput, FileInputIsReadInPiecesUpToThePayloadEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The symbol-level operations read the same stream the chunk decoder reads.
+TEST(SymbolDecoding, SymbolsAndDistancesOfAHandMadeStream) {
+    Lh5Writer w;
+    std::vector<int> literal(510, 9);
+    literal[508] = literal[509] = 8;
+    std::vector<int> distance(14, 4);
+    distance[0] = distance[1] = 3;
+    w.block(5, Lh5Writer::full_code_length_code(), Lh5Code::of(literal), Lh5Code::of(distance));
+    w.literal('x');
+    w.match(256, 8191);
+    w.match(3, 0);
+    w.literal(0);
+    w.match(17, 1);
+    w.block(1, Lh5Code::only(3), Lh5Code::of(std::vector<int>{1, 1}), Lh5Code::only(0));
+    w.literal(1);
+    const Bytes stream = w.bits.bytes();
+
+    std::vector<std::uint16_t> left(ccm::tree_nodes), right(ccm::tree_nodes), littable(4096), smalltable(256);
+    std::vector<std::uint8_t> litlengths(510), smalllengths(19);
+    CCompress c;
+    c.treeleft = left.data();
+    c.treeright = right.data();
+    c.littable = littable.data();
+    c.smalltable = smalltable.data();
+    c.litlengths = litlengths.data();
+    c.smalllengths = smalllengths.data();
+    start_on(c, stream, stream.size());
+    c.blockleft = 0;
+
+    EXPECT_EQ(ccm_decodesymbol(c), 'x');
+    EXPECT_EQ(c.blockleft, 4);
+    EXPECT_EQ(ccm_decodesymbol(c), 509);
+    EXPECT_EQ(ccm_decodedistance(c), 8191);
+    EXPECT_EQ(ccm_decodesymbol(c), 256);
+    EXPECT_EQ(ccm_decodedistance(c), 0);
+    EXPECT_EQ(ccm_decodesymbol(c), 0);
+    EXPECT_EQ(ccm_decodesymbol(c), 270);
+    EXPECT_EQ(ccm_decodedistance(c), 1);
+    EXPECT_EQ(c.blockleft, 0);
+    EXPECT_EQ(ccm_decodesymbol(c), 1);  // from the second block's header on
+    EXPECT_EQ(c.result, ccm_ok);
+    EXPECT_EQ(ccm_takebits(c, 16), 0);  // the stream is used up
+}
+
+}  // namespace
