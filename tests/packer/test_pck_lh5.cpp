@@ -73,6 +73,49 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample{"zeros", 2000000}, Sample{"period3", 100000}),
     [](const auto& info) { return std::string(info.param.kind) + "_" + std::to_string(info.param.size); });
 
+// Inputs that splice pieces of different kinds, sizes 0 to about 20,000 bytes.
+Bytes spliced(std::uint32_t seed) {
+    std::uint32_t s = seed * 2654435761u + 1;
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    };
+    Bytes b;
+    const int pieces = static_cast<int>(next() % 6);
+    for (int i = 0; i < pieces; ++i) {
+        const std::size_t size = next() % 4000;
+        Bytes piece;
+        switch (next() % 5) {
+            case 0: piece = random_bytes(size, next()); break;
+            case 1: piece = text_bytes(size, next()); break;
+            case 2: piece = skewed_bytes(size, next()); break;
+            case 3: piece.assign(size, static_cast<std::uint8_t>(next())); break;
+            default:  // a copy of earlier bytes, near or far
+                if (!b.empty()) {
+                    const std::size_t from = next() % b.size();
+                    piece.assign(b.begin() + static_cast<std::ptrdiff_t>(from),
+                                 b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), from + size)));
+                }
+        }
+        b.insert(b.end(), piece.begin(), piece.end());
+    }
+    return b;
+}
+
+TEST(Lh5Spliced, ThreeHundredInputsRoundTrip) {
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        const Bytes data = spliced(seed);
+        const Bytes stream = pck_compresslh5(data.data(), data.size());
+        Bytes out;
+        int result = -1;
+        ASSERT_TRUE(engine_decode(frame_lh5(data, stream), data.size(), out, result))
+            << "seed " << seed << " result " << result;
+        ASSERT_TRUE(out == data) << "seed " << seed;
+    }
+}
+
 // Walks the Huffman block headers of a stream through its symbol counts.
 // Enough of a decoder to count symbols per block; it trusts the stream.
 class BlockWalker {

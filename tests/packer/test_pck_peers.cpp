@@ -62,6 +62,27 @@ TEST_F(PeerCorpus, LhasaDecodesOurStreamsWithTheRightCrc) {
     }
 }
 
+TEST_F(PeerCorpus, LhasaDecodesManySmallStreams) {
+    // One archive of 120 members of mixed kinds and sizes, tested by lhasa in one run.
+    Bytes archive;
+    for (std::uint32_t i = 0; i < 120; ++i) {
+        const std::size_t size = (i * 7919u) % 12000;
+        const Bytes data = i % 3 == 0 ? text_bytes(size, i) : i % 3 == 1 ? skewed_bytes(size, i) : Bytes(size, 'z');
+        Bytes member = lzh_archive(data, pck_compresslh5(data.data(), data.size()), "m" + std::to_string(i));
+        member.pop_back();  // the end mark comes once, after the last member
+        archive.insert(archive.end(), member.begin(), member.end());
+    }
+    archive.push_back(0);
+    const std::string path = dir_ + "/many.lzh";
+    write_file(path, archive);
+    std::string listing;
+    EXPECT_EQ(run("lhasa t '" + path + "' 2>&1", &listing), 0) << listing;
+    EXPECT_EQ(listing.find("CRC error"), std::string::npos);
+    std::size_t tested = 0;
+    for (auto at = listing.find("Tested"); at != std::string::npos; at = listing.find("Tested", at + 1)) ++tested;
+    EXPECT_EQ(tested, 120u) << "lhasa must have tested every member";
+}
+
 TEST_F(PeerCorpus, LhasaNoticesADamagedStream) {
     // The wrapper's check is real: one flipped bit in the stream makes lhasa fail.
     const auto& f = files_[0];
