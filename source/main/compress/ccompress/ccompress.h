@@ -45,7 +45,7 @@ public:
     std::uint16_t* smalltable = nullptr;    // 256 entries, indexed by the top 8 bits
     std::int16_t matchleft = 0;             // bytes of the current match still to copy
     std::uint32_t outleft = 0;              // output bytes still to produce
-    std::uint32_t inleft = 0;               // payload bytes still to read
+    std::uint32_t inleft = 0;               // payload bytes not yet read from the input stream
     std::int16_t result = 0;
     std::int16_t percent = 0;
     std::int16_t lastpercent = 0;
@@ -72,7 +72,7 @@ public:
     // Bit reader and buffers of the run in progress (stale between runs).
     // bitbuffer holds the next payload bits left-aligned; its top bitcount
     // bits are payload, the bits below are zero or the payload's next bits.
-    // Once the payload is exhausted bitcount stays 64: zeros follow it.
+    // Once the payload is used up, a refill sets bitcount to 64: zeros follow.
     std::uint64_t bitbuffer = 0;
     std::int32_t bitcount = 0;
     const std::uint8_t* inpos = nullptr;     // next payload byte not yet in bitbuffer
