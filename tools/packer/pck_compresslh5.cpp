@@ -1,10 +1,9 @@
-#include "pck_internal.h"
-#include "pck_matcher.h"
-
 #include <algorithm>
-
 #include <cmath>
 #include <utility>
+
+#include "pck_internal.h"
+#include "pck_matcher.h"
 
 namespace {
 
