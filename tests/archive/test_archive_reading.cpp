@@ -101,6 +101,8 @@ TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
             CCompressFile archive;
             ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
             EXPECT_EQ(archive.prefixlength, prefix.size());
+            // Only the two oldest forms are rewritten when closed.
+            EXPECT_EQ(archive.modified, c.form == Form::tecmp2 || c.form == Form::tecomp ? 1 : 0);
             for (std::size_t i = 0; i < members.size(); ++i) {
                 const std::int32_t position = static_cast<std::int32_t>(i + 1);
                 char line[512];
