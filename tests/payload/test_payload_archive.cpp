@@ -14,6 +14,7 @@
 
 #include "ccompress.h"
 #include "ccompressfile.h"
+#include "ccompressfile_internal.h"
 #include "ccr.h"
 
 namespace {
@@ -78,6 +79,10 @@ TEST_P(PayloadArchive, HoldsTheFiveMembersInOrderAndNoMore) {
     for (std::size_t i = 0; i < member_names.size(); ++i) {
         ASSERT_EQ(ccf_getfilename(archive, static_cast<std::int32_t>(i + 1), text), ccf_ok);
         EXPECT_EQ(std::string(text), member_names[i]) << "member " << i + 1;
+        // Every member of the payload carries just the archive attribute.
+        const CCompressFileEntry* entry = ccf_detail::findbyposition(archive, static_cast<std::int32_t>(i + 1));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->attributes, 0x20u) << member_names[i];
     }
     EXPECT_EQ(ccf_getfilename(archive, 6, text), ccf_itemnotfound);
 }
