@@ -1,8 +1,9 @@
 // Test fixture maker: packs one file into an .lzh archive as an -lh5- member
 // with the jlha library, whatever its size or compressibility.
 // Usage: java MakeLh5 ARCHIVE.lzh MEMBER-NAME INPUT [BLOCK-SIZE]
-// BLOCK-SIZE is the encoder's buffer of LZ77 codes per Huffman block: small
-// values give many Huffman blocks, large ones blocks of 65,535 symbols.
+// BLOCK-SIZE is the encoder's buffer, in bytes, of LZ77 codes per Huffman
+// block (a literal takes about 9/8 of a byte): small values give many Huffman
+// blocks; 100000 lets blocks reach the encoder's limit of 65,535 symbols.
 import java.io.*;
 import java.util.Properties;
 import jp.gr.java_conf.dangan.util.lha.CRC16;

@@ -3,9 +3,11 @@
 // long-form block, and the engine must give back the original bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "ccompress_internal.h"
 #include "engine_test_support.h"
 
 namespace {
@@ -36,8 +38,8 @@ const ConformanceCase cases[] = {
     {"track_size", [] { return make_mixed(18432, 7); }, 0},
     {"mixed_many_small_blocks", [] { return make_mixed(200000, 8); }, 200},
     {"mixed_default_blocks", [] { return make_mixed(400000, 9); }, 0},
-    {"mixed_full_blocks", [] { return make_mixed(400000, 10); }, 65535},
-    {"random_full_blocks", [] { return make_random(150000, 11); }, 65535},
+    {"mixed_full_blocks", [] { return make_mixed(400000, 10); }, 100000},
+    {"random_full_blocks", [] { return make_random(150000, 11); }, 100000},
 };
 
 class Conformance : public ::testing::TestWithParam<ConformanceCase> {};
@@ -64,15 +66,59 @@ TEST_P(Conformance, JlhaPayloadDecodesToOriginal) {
 INSTANTIATE_TEST_SUITE_P(Jlha, Conformance, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Many Huffman blocks really occur in the small-buffer case: every block
-// header starts with a non-zero symbol count, so the payload must be long
-// enough to hold several; this guards the fixture maker's block-size option.
-TEST(ConformanceFixtures, BlockSizeChangesTheStream) {
-    const Bytes original = make_mixed(100000, 12);
-    const Bytes small = lift_first_member(jlha_pack(original, 200, work_dir())).payload;
-    const Bytes large = lift_first_member(jlha_pack(original, 65535, work_dir())).payload;
-    EXPECT_NE(small, large);
-    EXPECT_GT(small.size(), large.size());
+// Counts the Huffman blocks of an lh5 payload and the largest symbol count,
+// walking it with the symbol-level operations.
+struct BlockCensus {
+    int blocks = 0;
+    int largest = 0;
+};
+BlockCensus census(const Bytes& payload, std::size_t originalsize) {
+    std::vector<std::uint16_t> left(1019), right(1019), littable(4096), smalltable(256);
+    std::vector<std::uint8_t> litlengths(510), smalllengths(19);
+    CCompress c;
+    c.treeleft = left.data();
+    c.treeright = right.data();
+    c.littable = littable.data();
+    c.smalltable = smalltable.data();
+    c.litlengths = litlengths.data();
+    c.smalllengths = smalllengths.data();
+    c.inkind = 1;
+    c.inpos = payload.data();
+    c.inend = payload.data() + payload.size();
+    ccm_startbits(c);
+    c.blockleft = 0;
+    BlockCensus result;
+    int symbols = 0;
+    for (std::size_t produced = 0; produced < originalsize && c.result == ccm_ok;) {
+        if (c.blockleft == 0) {
+            ++result.blocks;
+            symbols = 0;
+        }
+        const std::uint16_t symbol = ccm_decodesymbol(c);
+        result.largest = std::max(result.largest, ++symbols);
+        if (symbol < 256) {
+            ++produced;
+        } else {
+            ccm_decodedistance(c);
+            produced += symbol - 253u;
+        }
+    }
+    EXPECT_EQ(c.result, ccm_ok);
+    return result;
+}
+
+// The fixture maker's buffer size really shapes the stream: small buffers
+// give many Huffman blocks, a large one blocks of 65,535 symbols.
+TEST(ConformanceFixtures, BlockSizeShapesTheHuffmanBlocks) {
+    const Bytes original = make_text(400000, 12);
+    const BlockCensus small = census(lift_first_member(jlha_pack(original, 200, work_dir())).payload, original.size());
+    // Literals only, so that the buffer's limit is the symbol count's.
+    const Bytes random = make_random(200000, 13);
+    const BlockCensus large = census(lift_first_member(jlha_pack(random, 100000, work_dir())).payload, random.size());
+    EXPECT_GE(small.blocks, 10);
+    EXPECT_LE(small.largest, 200);
+    EXPECT_GE(large.blocks, 2);
+    EXPECT_EQ(large.largest, 65535);
 }
 
 }  // namespace
