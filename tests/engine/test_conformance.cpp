@@ -111,10 +111,12 @@ BlockCensus census(const Bytes& payload, std::size_t originalsize) {
 // give many Huffman blocks, a large one blocks of 65,535 symbols.
 TEST(ConformanceFixtures, BlockSizeShapesTheHuffmanBlocks) {
     const Bytes original = make_text(400000, 12);
-    const BlockCensus small = census(lift_first_member(jlha_pack(original, 200, work_dir())).payload, original.size());
+    const BlockCensus small =
+        census(lift_first_member(jlha_pack(original, 200, work_dir())).payload, original.size());
     // Literals only, so that the buffer's limit is the symbol count's.
     const Bytes random = make_random(200000, 13);
-    const BlockCensus large = census(lift_first_member(jlha_pack(random, 100000, work_dir())).payload, random.size());
+    const BlockCensus large =
+        census(lift_first_member(jlha_pack(random, 100000, work_dir())).payload, random.size());
     EXPECT_GE(small.blocks, 10);
     EXPECT_LE(small.largest, 200);
     EXPECT_GE(large.blocks, 2);
