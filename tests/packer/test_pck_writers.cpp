@@ -52,35 +52,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Blocks,
 
 // ---- Archive times -----------------------------------------------------------
 
-struct TimeCase {
-    int year, month, day, hour, minute, second;
-    std::uint32_t expected;
-};
-
-TEST(ArchiveTime, CalendarConversion) {
-    const TimeCase cases[] = {
-        {1990, 1, 1, 0, 0, 0, 0},
-        {1990, 1, 1, 23, 59, 59, 86399},
-        {2002, 4, 29, 22, 8, 0, 0x172F26C0},
-        {2101, 1, 1, 0, 0, 0, 3502828800u},
-        // Leap days before: 1992 and 1996; 26 from 1992 to 2092.
-        {2000, 2, 29, 0, 0, 0, (365u * 10 + 2 + 31 + 28) * 86400},
-        {2096, 2, 29, 12, 0, 0, (365u * 106 + 26 + 31 + 28) * 86400 + 12 * 3600},
-        {2100, 2, 29, 0, 0, 0, pck_notime},
-        {2001, 2, 29, 0, 0, 0, pck_notime},
-        {1989, 12, 31, 23, 59, 59, pck_notime},
-        {2126, 1, 1, 0, 0, 0, pck_notime},
-        {2020, 4, 31, 0, 0, 0, pck_notime},
-        {2020, 13, 1, 0, 0, 0, pck_notime},
-        {2020, 1, 1, 24, 0, 0, pck_notime},
-        {2020, 1, 1, 0, 60, 0, pck_notime},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(pck_archivetime(c.year, c.month, c.day, c.hour, c.minute, c.second), c.expected)
-            << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":" << c.second;
-    }
-}
-
 // ---- Archives ----------------------------------------------------------------
 
 struct ParsedRecord {

@@ -177,7 +177,7 @@ TEST_P(QarcCreate, TheArchiveReaderFindsEveryMember) {
         EXPECT_EQ(e->attributes, 0x20u);
         int y, mo, d, h, mi, s;
         ASSERT_EQ(std::sscanf(inputs[i].touch.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s), 6);
-        EXPECT_EQ(e->time, pck_archivetime(y, mo, d, h, mi, s));
+        EXPECT_EQ(e->time, ccf_timefromdate(y, mo, d, h, mi, s));
         Bytes out(inputs[i].data.size() + 1);
         ASSERT_EQ(ccf_extractfiletomemory(archive, inputs[i].member.c_str(), out.data(),
                                           static_cast<std::uint32_t>(out.size())),
@@ -241,7 +241,7 @@ TEST_F(QarcPack, DirectoryRecordsCarryTheWritersBias) {
     const std::size_t directory = le32(file, file.size() - 4);
     ASSERT_EQ(file[directory], 5);
     const std::uint32_t time = le32(file, directory + 2 + 5);
-    EXPECT_EQ(time, pck_archivetime(2010, 7, 1, 12, 0, 0));
+    EXPECT_EQ(time, ccf_timefromdate(2010, 7, 1, 12, 0, 0));
     EXPECT_EQ(le32(file, directory + 6 + 5), time + static_cast<std::uint32_t>(platform::timezone_bias()));
 }
 

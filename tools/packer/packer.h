@@ -24,10 +24,7 @@ std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t 
 std::vector<std::uint8_t> pck_makeblock(const std::uint8_t* data, std::size_t size,
                                         const PckProgress& progress = {});
 
-// Archive time: seconds since 1990-01-01 00:00:00 local wall clock, or
-// 0xFFFFFFFF for a date outside 1990..2125 or an invalid one.
-std::uint32_t pck_archivetime(int year, int month, int day, int hour, int minute, int second);
-
+// No archive time known (archive times themselves come from ccf_timefromdate).
 constexpr std::uint32_t pck_notime = 0xFFFFFFFF;
 
 struct PckMember {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <sys/stat.h>
 
+#include "ccompressfile.h"
 #include "packer.h"
 #include "platform.h"
 #include "qarc_command.h"
@@ -33,7 +34,7 @@ std::uint32_t archive_time_of(const struct stat& info) {
     const std::time_t when = info.st_mtime;
     std::tm local {};
     if (!localtime_r(&when, &local)) return pck_notime;
-    return pck_archivetime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+    return ccf_timefromdate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                            local.tm_sec > 59 ? 59 : local.tm_sec);
 }
 
