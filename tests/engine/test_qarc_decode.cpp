@@ -57,7 +57,13 @@ TEST_F(QarcDecode, DecodesEveryMethodToOut) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);  // block, out, stderr
 }
 
+std::uintmax_t log_size() {
+    const fs::path log = qarc + ".err";
+    return fs::exists(log) ? fs::file_size(log) : 0;
+}
+
 TEST_F(QarcDecode, FailureLeavesNoOutAndSaysWhy) {
+    const std::uintmax_t log_before = log_size();
     const Bytes original(30000, 'q');
     Bytes block = frame_long(2, original, original);
     block[1] ^= 1;  // output CRC: found only after everything was written
@@ -77,7 +83,8 @@ TEST_F(QarcDecode, FailureLeavesNoOutAndSaysWhy) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, "qarc: " + p("block") + ": Bad table (1)\n");
     EXPECT_EQ(read_whole_file(p("out")), (Bytes{'o', 'l', 'd'}));  // an existing OUT is kept as it was
-    EXPECT_FALSE(fs::exists(dir_.parent_path() / "setup.err"));
+    // The tool's own report only: no error log next to it.
+    EXPECT_EQ(log_size(), log_before);
 }
 
 TEST_F(QarcDecode, UsageAndMissingInput) {
