@@ -56,6 +56,19 @@ TEST_P(Conformance, JlhaPayloadDecodesToOriginal) {
     ASSERT_EQ(decoded.result, ccm_ok) << ccm_resulttext(decoded.result);
     EXPECT_TRUE(decoded.output == original) << "decoded bytes differ";
 
+    // The same block from a file stream, read piece by piece.
+    std::FILE* in = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    std::fwrite(block.data(), 1, block.size(), in);
+    Bytes fromfile(original.size() + 1, 0xEE);
+    CCompress engine;
+    engine.reporterrors = 0;
+    EXPECT_EQ(ccm_decompressfiletomemory(engine, in, fromfile.data(), 0, -1, 0, std::uint32_t(original.size())),
+              ccm_ok);
+    std::fclose(in);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), fromfile.begin()));
+    EXPECT_EQ(fromfile.back(), 0xEE);
+
     // The short form carries the same payload.
     const Bytes shortblock = frame_short(1, original, member.payload);
     const DecodeResult shortdecoded = decode_memory(shortblock, std::uint32_t(original.size()));
