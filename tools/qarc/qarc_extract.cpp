@@ -5,25 +5,10 @@
 #include <vector>
 
 #include "ccompressfile.h"
+#include "qarc_archive.h"
 #include "qarc_command.h"
 
 namespace {
-
-int archive_failure(const std::string& path, std::int32_t code) {
-    return qarc_fail(path + ": " + ccf_resulttext(code) + " (" + std::to_string(code) + ")");
-}
-
-// Opens without ever changing the file: a rewrite that opening an older form
-// prepares is abandoned at once.
-bool open_unchanged(CCompressFile& archive, const std::string& path) {
-    archive.reporterrors = 0;  // the tool reports on standard error itself
-    ccf_open(archive, path.c_str(), 0);
-    if (archive.modified != 0) {
-        archive.fileops->remove(archive.temppath.path);
-        archive.modified = 0;
-    }
-    return archive.isopen != 0 && (archive.result == ccf_ok || archive.result == ccf_errortempfile);
-}
 
 // Why a member name may not be written under DIR, or empty when it may.
 // Both slash and backslash separate directories in member names.
@@ -80,8 +65,8 @@ int run_extract(const std::vector<std::string>& args) {
         return qarc_fail("extract needs ARCHIVE (see 'qarc extract --help')");
     }
     CCompressFile archive;
-    if (!open_unchanged(archive, archivepath)) {
-        return archive_failure(archivepath, archive.result);
+    if (!qarc_open_unchanged(archive, archivepath)) {
+        return qarc_archive_failure(archivepath, archive.result);
     }
     if (members.empty()) {
         for (std::int32_t slot = 0; slot < ccf_maxentries; ++slot) {

@@ -4,40 +4,25 @@
 #include <vector>
 
 #include "ccompressfile.h"
+#include "qarc_archive.h"
 #include "qarc_command.h"
 
 namespace {
-
-int archive_failure(const std::string& path, std::int32_t code) {
-    return qarc_fail(path + ": " + ccf_resulttext(code) + " (" + std::to_string(code) + ")");
-}
-
-// Opens without ever changing the file: a rewrite that opening an older form
-// prepares is abandoned at once.
-bool open_unchanged(CCompressFile& archive, const std::string& path) {
-    archive.reporterrors = 0;  // the tool reports on standard error itself
-    ccf_open(archive, path.c_str(), 0);
-    if (archive.modified != 0) {
-        archive.fileops->remove(archive.temppath.path);
-        archive.modified = 0;
-    }
-    return archive.isopen != 0 && (archive.result == ccf_ok || archive.result == ccf_errortempfile);
-}
 
 int run_list(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         return qarc_fail("list needs ARCHIVE (see 'qarc list --help')");
     }
     CCompressFile archive;
-    if (!open_unchanged(archive, args[0])) {
-        return archive_failure(args[0], archive.result);
+    if (!qarc_open_unchanged(archive, args[0])) {
+        return qarc_archive_failure(args[0], archive.result);
     }
     std::vector<char> line(64 + 32768);  // 56 characters before a name of at most 32,767
     for (std::int32_t position = 1; ccf_getfileinfo(archive, position, line.data()) == ccf_ok; ++position) {
         std::printf("%s\n", line.data());
     }
     if (ccf_close(archive) != ccf_ok) {
-        return archive_failure(args[0], archive.result);
+        return qarc_archive_failure(args[0], archive.result);
     }
     return std::fflush(stdout) == 0 ? 0 : qarc_fail("standard output: write failed");
 }

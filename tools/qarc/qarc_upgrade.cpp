@@ -4,13 +4,10 @@
 #include <vector>
 
 #include "ccompressfile.h"
+#include "qarc_archive.h"
 #include "qarc_command.h"
 
 namespace {
-
-int archive_failure(const std::string& path, std::int32_t code) {
-    return qarc_fail(path + ": " + ccf_resulttext(code) + " (" + std::to_string(code) + ")");
-}
 
 int run_upgrade(const std::vector<std::string>& args) {
     if (args.size() != 1) {
@@ -19,11 +16,11 @@ int run_upgrade(const std::vector<std::string>& args) {
     CCompressFile archive;
     archive.reporterrors = 0;  // the tool reports on standard error itself
     if (ccf_open(archive, args[0].c_str(), 0) != ccf_ok) {
-        return archive_failure(args[0], archive.result);
+        return qarc_archive_failure(args[0], archive.result);
     }
     const bool rewriting = archive.modified != 0;
     if (ccf_close(archive) != ccf_ok) {
-        return archive_failure(args[0], archive.result);
+        return qarc_archive_failure(args[0], archive.result);
     }
     std::printf("%s: %s\n", args[0].c_str(), rewriting ? "rewritten in the current form" : "already current");
     return 0;
