@@ -111,15 +111,9 @@ TEST(SymbolDecoding, SymbolsAndDistancesOfAHandMadeStream) {
     w.literal(1);
     const Bytes stream = w.bits.bytes();
 
-    std::vector<std::uint16_t> left(ccm::tree_nodes), right(ccm::tree_nodes), littable(4096), smalltable(256);
-    std::vector<std::uint8_t> litlengths(510), smalllengths(19);
+    DecodingArrays arrays;
     CCompress c;
-    c.treeleft = left.data();
-    c.treeright = right.data();
-    c.littable = littable.data();
-    c.smalltable = smalltable.data();
-    c.litlengths = litlengths.data();
-    c.smalllengths = smalllengths.data();
+    arrays.lend_to(c);
     start_on(c, stream, stream.size());
     c.blockleft = 0;
 

@@ -86,15 +86,9 @@ struct BlockCensus {
     int largest = 0;
 };
 BlockCensus census(const Bytes& payload, std::size_t originalsize) {
-    std::vector<std::uint16_t> left(1019), right(1019), littable(4096), smalltable(256);
-    std::vector<std::uint8_t> litlengths(510), smalllengths(19);
+    DecodingArrays arrays;
     CCompress c;
-    c.treeleft = left.data();
-    c.treeright = right.data();
-    c.littable = littable.data();
-    c.smalltable = smalltable.data();
-    c.litlengths = litlengths.data();
-    c.smalllengths = smalllengths.data();
+    arrays.lend_to(c);
     c.inkind = 1;
     c.inpos = payload.data();
     c.inend = payload.data() + payload.size();
