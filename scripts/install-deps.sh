@@ -12,7 +12,7 @@ packages=(
   # independent peers of the lh5 format and the archive tools
   jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine
   # the demo diskette: assembler, FAT tools, emulator; the manuals
-  nasm dosfstools mtools qemu-system-x86 poppler-utils
+  nasm dosfstools mtools qemu-system-x86 poppler-utils libxml2-utils
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")
