@@ -29,7 +29,7 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_FUZZ=ON \
 cmake --build build-fuzz -j"$jobs"
 shopt -s nullglob
 for fuzzer in build-fuzz/fuzz/*/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
   name=$(basename "$fuzzer")
   work="$root/build-fuzz/corpus/$name"
   mkdir -p "$work"
