@@ -30,9 +30,6 @@ function(quillon_append_payload)
   if(QUILLON_FUZZ)
     return()  # the fuzz build makes no payload
   endif()
-  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tools/qarc/qarc_create.cpp)
-    message(FATAL_ERROR "quillon_append_payload needs the 'qarc create' command")
-  endif()
   add_custom_command(
     OUTPUT ${ARG_OUTPUT}
     COMMAND qarc create ${ARG_OUTPUT} --host $<TARGET_FILE:${ARG_TARGET}> ${QUILLON_PAYLOAD_MEMBERS}
