@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<char> line(64 + 32768);
         std::vector<char> name(32768 + 1);
         std::int32_t listed = 0;
-        for (; ccf_getfileinfo(*archive, listed + 1, line.data()) == ccf_ok; ++listed) {
+        for (; ccf_getfileinfo(*archive, listed + 1, line.data(), line.size()) == ccf_ok; ++listed) {
             if (static_cast<std::size_t>(listed) >= sizes.size() ||
-                ccf_getfilename(*archive, listed + 1, name.data()) != ccf_ok) {
+                ccf_getfilename(*archive, listed + 1, name.data(), name.size()) != ccf_ok) {
                 __builtin_trap();  // listed but not counted or not named
             }
             // Larger members are refused by the engine at once.

@@ -139,10 +139,10 @@ TEST_F(ArchiveFormat, WorkedExampleOpensAndDescribesItsFirstMember) {
     }
     EXPECT_FALSE(archive.entries[5]);
     char line[128];
-    ASSERT_EQ(ccf_getfileinfo(archive, 1, line), 0);
+    ASSERT_EQ(ccf_getfileinfo(archive, 1, line, sizeof line), 0);
     EXPECT_STREQ(line, "   196911    195122 ( 1%) 5418cbf5 04-29-2002 22:08 diskbldr.img");
     char name[64];
-    ASSERT_EQ(ccf_getfilename(archive, 1, name), 0);
+    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), 0);
     EXPECT_STREQ(name, "diskbldr.img");
     EXPECT_EQ(ccf_close(archive), 0);
 }
@@ -204,7 +204,7 @@ TEST_F(ArchiveFormat, LocatesTrailersFromTheEnd) {
             EXPECT_EQ(archive.prefixlength, c.prefix);
             EXPECT_EQ(archive.hascrctrailer, c.crc ? 1 : 0);
             char out[64];
-            EXPECT_EQ(ccf_getfilename(archive, 1, out), 12);
+            EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), 12);
             EXPECT_EQ(ccf_close(archive), 0);
         }
     }

@@ -106,10 +106,10 @@ TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
             for (std::size_t i = 0; i < members.size(); ++i) {
                 const std::int32_t position = static_cast<std::int32_t>(i + 1);
                 char line[512];
-                ASSERT_EQ(ccf_getfileinfo(archive, position, line), 0);
+                ASSERT_EQ(ccf_getfileinfo(archive, position, line, sizeof line), 0);
                 EXPECT_EQ(std::string(line), expected_line(c, members[i]));
                 char name[64];
-                ASSERT_EQ(ccf_getfilename(archive, position, name), 0);
+                ASSERT_EQ(ccf_getfilename(archive, position, name, sizeof name), 0);
                 EXPECT_EQ(std::string(name), members[i].name);
                 const CCompressFileEntry& e = *archive.entries[i];
                 EXPECT_EQ(e.time, expected_time(c, members[i]));
@@ -139,10 +139,10 @@ TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
                 EXPECT_EQ(read_bytes(target), members[i].data);
             }
             char out[64] = "x";
-            EXPECT_EQ(ccf_getfilename(archive, 0, out), 12);
+            EXPECT_EQ(ccf_getfilename(archive, 0, out, sizeof out), 12);
             EXPECT_STREQ(out, "");
-            EXPECT_EQ(ccf_getfileinfo(archive, 5, out), 12);
-            EXPECT_EQ(ccf_getfileinfo(archive, -1, out), 12);
+            EXPECT_EQ(ccf_getfileinfo(archive, 5, out, sizeof out), 12);
+            EXPECT_EQ(ccf_getfileinfo(archive, -1, out, sizeof out), 12);
             Bytes buffer(16);
             EXPECT_EQ(ccf_extractfiletomemory(archive, "missing.txt", buffer.data(), 16), 4);
             EXPECT_EQ(ccf_extractfile(archive, "missing.txt", (dir_ / "missing.txt").c_str()), 4);
@@ -258,7 +258,7 @@ TEST_F(ArchiveReading, InformationLineSavings) {
     ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         char line[128];
-        ASSERT_EQ(ccf_getfileinfo(archive, static_cast<std::int32_t>(i + 1), line), 0);
+        ASSERT_EQ(ccf_getfileinfo(archive, static_cast<std::int32_t>(i + 1), line, sizeof line), 0);
         EXPECT_EQ(std::string(line).substr(20, 5), cases[i].saving) << line;
         EXPECT_EQ(std::string(line).substr(35, 16), "00-00-0000 00:00") << line;
     }
@@ -271,7 +271,7 @@ TEST_F(ArchiveReading, MissingFileWithAndWithoutCreate) {
         EXPECT_EQ(ccf_open(archive, missing.c_str(), 0), 4);
         EXPECT_EQ(archive.isopen, 0);
         char out[16];
-        EXPECT_EQ(ccf_getfilename(archive, 1, out), 2);
+        EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), 2);
         EXPECT_EQ(ccf_close(archive), 2);
     }
     const std::string log = error_log();
@@ -286,7 +286,7 @@ TEST_F(ArchiveReading, MissingFileWithAndWithoutCreate) {
     EXPECT_EQ(archive.isopen, 1);
     EXPECT_EQ(archive.prefixlength, 0u);
     char out[16] = "x";
-    EXPECT_EQ(ccf_getfilename(archive, 1, out), 12);
+    EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), 12);
     EXPECT_STREQ(out, "");
     Bytes buffer(4);
     EXPECT_EQ(ccf_extractfiletomemory(archive, "a", buffer.data(), 4), 4);
@@ -306,13 +306,45 @@ TEST_F(ArchiveReading, OpenTwiceKeepsTheFirstDirectory) {
     ASSERT_EQ(ccf_open(archive, a.c_str(), 0), 0);
     EXPECT_EQ(ccf_open(archive, b.c_str(), 0), 1);
     char name[32];
-    ASSERT_EQ(ccf_getfilename(archive, 1, name), 0);
+    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), 0);
     EXPECT_STREQ(name, "first");
     EXPECT_EQ(ccf_close(archive), 0);
     // Reopened after closing: a fresh start.
     ASSERT_EQ(ccf_open(archive, b.c_str(), 0), 0);
-    ASSERT_EQ(ccf_getfilename(archive, 1, name), 0);
+    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), 0);
     EXPECT_STREQ(name, "second");
+}
+
+TEST_F(ArchiveReading, NamesAndLinesThatDoNotFitAreRefusedWhole) {
+    const std::string path = write_archive(
+        "a.exe", build_archive(Form::tecmp4, {}, {stored_member("first", text_bytes(5, 1))}, false).bytes);
+    CCompressFile archive;
+    archive.reporterrors = 0;
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    char text[128];
+    ASSERT_EQ(ccf_getfileinfo(archive, 1, text, sizeof text), ccf_ok);
+    const std::size_t line_length = std::strlen(text);
+    struct Case {
+        bool info;
+        std::size_t capacity;
+        std::int16_t result;
+    };
+    for (const Case c : {Case{false, 6, ccf_ok}, Case{false, 5, ccf_nomemory}, Case{false, 1, ccf_nomemory},
+                         Case{false, 0, ccf_nomemory}, Case{true, line_length + 1, ccf_ok},
+                         Case{true, line_length, ccf_nomemory}}) {
+        SCOPED_TRACE(testing::Message() << (c.info ? "line" : "name") << " into " << c.capacity);
+        std::memset(text, 'x', sizeof text);
+        const std::int16_t result = c.info ? ccf_getfileinfo(archive, 1, text, c.capacity)
+                                           : ccf_getfilename(archive, 1, text, c.capacity);
+        EXPECT_EQ(result, c.result);
+        if (c.capacity == 0) {
+            EXPECT_EQ(text[0], 'x');  // not even a terminator is written
+        } else if (c.result == ccf_ok) {
+            EXPECT_EQ(std::strlen(text), c.capacity - 1);
+        } else {
+            EXPECT_STREQ(text, "");
+        }
+    }
 }
 
 TEST_F(ArchiveReading, FailedExtractionsLeaveNoFile) {
@@ -410,8 +442,8 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
             // A "TeCMP2" archive opens and prepares its rewrite.
             EXPECT_EQ(result, 0);
             char name[8];
-            EXPECT_EQ(ccf_getfilename(archive, 32767, name), 0);
-            EXPECT_EQ(ccf_getfilename(archive, 32768, name), 12);
+            EXPECT_EQ(ccf_getfilename(archive, 32767, name, sizeof name), 0);
+            EXPECT_EQ(ccf_getfilename(archive, 32768, name, sizeof name), 12);
             continue;
         }
         EXPECT_EQ(result, c.result);

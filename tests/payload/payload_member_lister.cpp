@@ -13,7 +13,7 @@ int main() {
         return 1;
     }
     char name[1024];
-    for (std::int32_t position = 1; ccf_getfilename(archive, position, name) == ccf_ok; ++position) {
+    for (std::int32_t position = 1; ccf_getfilename(archive, position, name, sizeof name) == ccf_ok; ++position) {
         std::printf("%s\n", name);
     }
     ccf_close(archive);

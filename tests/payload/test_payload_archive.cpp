@@ -77,20 +77,20 @@ protected:
 TEST_P(PayloadArchive, HoldsTheFiveMembersInOrderAndNoMore) {
     char text[1024];
     for (std::size_t i = 0; i < member_names.size(); ++i) {
-        ASSERT_EQ(ccf_getfilename(archive, static_cast<std::int32_t>(i + 1), text), ccf_ok);
+        ASSERT_EQ(ccf_getfilename(archive, static_cast<std::int32_t>(i + 1), text, sizeof text), ccf_ok);
         EXPECT_EQ(std::string(text), member_names[i]) << "member " << i + 1;
         // Every member of the payload carries just the archive attribute.
         const CCompressFileEntry* entry = ccf_detail::findbyposition(archive, static_cast<std::int32_t>(i + 1));
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->attributes, 0x20u) << member_names[i];
     }
-    EXPECT_EQ(ccf_getfilename(archive, 6, text), ccf_itemnotfound);
+    EXPECT_EQ(ccf_getfilename(archive, 6, text, sizeof text), ccf_itemnotfound);
 }
 
 TEST_P(PayloadArchive, InformationLineStartsWithTheOriginalSize) {
     char line[1024];
     for (std::size_t i = 0; i < member_names.size(); ++i) {
-        ASSERT_EQ(ccf_getfileinfo(archive, static_cast<std::int32_t>(i + 1), line), ccf_ok);
+        ASSERT_EQ(ccf_getfileinfo(archive, static_cast<std::int32_t>(i + 1), line, sizeof line), ccf_ok);
         const auto expected = read_file(member_file(member_names[i])).size();
         EXPECT_EQ(std::atol(line), static_cast<long>(expected)) << line;
     }
@@ -108,10 +108,10 @@ TEST_P(PayloadArchive, EveryMemberExtractsToItsSourceFile) {
 // each decoded to one cylinder, then the CRC-32 of all decoded tracks.
 TEST_P(PayloadArchive, SetupImageDecodesToTheDisketteByteForByte) {
     char line[1024];
-    ASSERT_EQ(ccf_getfileinfo(archive, 1, line), ccf_ok);
+    ASSERT_EQ(ccf_getfileinfo(archive, 1, line, sizeof line), ccf_ok);
     const long size = std::atol(line);
     ASSERT_GT(size, 10 + 80 * 4 + 4);
-    ASSERT_EQ(ccf_getfilename(archive, 1, line), ccf_ok);
+    ASSERT_EQ(ccf_getfilename(archive, 1, line, sizeof line), ccf_ok);
     const auto image = extract(line, static_cast<std::uint32_t>(size));
     ASSERT_EQ(std::string(image.begin(), image.begin() + 10), "TeCompDisk");
 

@@ -18,7 +18,7 @@ int run_list(const std::vector<std::string>& args) {
         return qarc_archive_failure(args[0], archive.result);
     }
     std::vector<char> line(64 + 32768);  // 56 characters before a name of at most 32,767
-    for (std::int32_t position = 1; ccf_getfileinfo(archive, position, line.data()) == ccf_ok; ++position) {
+    for (std::int32_t position = 1; ccf_getfileinfo(archive, position, line.data(), line.size()) == ccf_ok; ++position) {
         std::printf("%s\n", line.data());
     }
     if (ccf_close(archive) != ccf_ok) {

@@ -7,9 +7,11 @@
 // original size, compressed size, saving in percent (0 to 99), CRC, the local
 // month-day-year hour:minute, and the name. A time without a calendar date
 // shows as 00-00-0000 00:00. At most 56 characters precede the name.
-std::int16_t ccf_getfileinfo(CCompressFile& f, std::int32_t position, char* out) {
+std::int16_t ccf_getfileinfo(CCompressFile& f, std::int32_t position, char* out, std::size_t capacity) {
     f.result = ccf_ok;
-    out[0] = '\0';
+    if (capacity != 0) {
+        out[0] = '\0';
+    }
     if (f.isopen == 0) {
         f.result = ccf_notopened;
     } else if (const CCompressFileEntry* entry = ccf_detail::findbyposition(f, position)) {
@@ -21,12 +23,18 @@ std::int16_t ccf_getfileinfo(CCompressFile& f, std::int32_t position, char* out)
         }
         platform::LocalTime date{0, 0, 0, 0, 0, 0};
         ccf_detail::entrydate(*entry, date);  // stays all zeros without a calendar date
-        std::sprintf(out, "%9ld %9ld (%2d%%) %08lx %02u-%02u-%04u %02u:%02u %s",
+        const int length = std::snprintf(out, capacity, "%9ld %9ld (%2d%%) %08lx %02u-%02u-%04u %02u:%02u %s",
                      static_cast<long>(entry->originalsize), static_cast<long>(entry->compressedsize),
                      static_cast<int>(saving), static_cast<unsigned long>(entry->crc),
                      static_cast<unsigned>(date.month), static_cast<unsigned>(date.day),
                      static_cast<unsigned>(date.year), static_cast<unsigned>(date.hour),
                      static_cast<unsigned>(date.minute), entry->name.get());
+        if (length < 0 || static_cast<std::size_t>(length) >= capacity) {
+            if (capacity != 0) {
+                out[0] = '\0';  // never a cut line: its name would be wrong
+            }
+            f.result = ccf_nomemory;
+        }
     } else {
         f.result = ccf_itemnotfound;
     }

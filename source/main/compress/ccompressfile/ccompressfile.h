@@ -130,8 +130,12 @@ public:
 };
 
 std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create);
-std::int16_t ccf_getfilename(CCompressFile& f, std::int32_t position, char* out);
-std::int16_t ccf_getfileinfo(CCompressFile& f, std::int32_t position, char* out);
+// Member `position` (from 1) of the directory, as its name or its information
+// line, into out (capacity bytes with the terminator). A name or line that does
+// not fit is refused with ccf_nomemory and out left empty: names run up to
+// 32,767 bytes, and a caller's buffer is usually far smaller.
+std::int16_t ccf_getfilename(CCompressFile& f, std::int32_t position, char* out, std::size_t capacity);
+std::int16_t ccf_getfileinfo(CCompressFile& f, std::int32_t position, char* out, std::size_t capacity);
 std::int16_t ccf_extractfile(CCompressFile& f, const char* name, const char* target);
 std::int16_t ccf_extractfiletomemory(CCompressFile& f, const char* name, void* buffer,
                                      std::uint32_t capacity);
