@@ -13,6 +13,9 @@ packages=(
   jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine
   # the demo diskette: assembler, FAT tools, emulator; the manuals
   nasm dosfstools mtools qemu-system-x86 poppler-utils libxml2-utils
+  # the Windows program: cross compiler, GoogleTest's source for it, Wine to
+  # run it (32-bit Wine comes from the i386 architecture), a display to drive it
+  g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386 xvfb xdotool
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")
@@ -28,6 +31,18 @@ done
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# Packages of another architecture need that architecture known to dpkg.
+for p in "${missing[@]}"; do
+  case "$p" in
+    *:*)
+      arch=${p##*:}
+      if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+         ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        $SUDO dpkg --add-architecture "$arch"
+      fi
+      ;;
+  esac
+done
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
