@@ -224,7 +224,7 @@ void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& e
                 if (faults_in_open) {
                     archive.fileops = &faulty_ops;
                 }
-                opened = ccf_open(archive, path.c_str(), 0);
+                opened = ccf_open(archive, path.string().c_str(), 0);
                 archive.fileops = &faulty_ops;
                 closed = archive.isopen != 0 ? ccf_close(archive) : 2;
             }
