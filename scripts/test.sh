@@ -15,6 +15,24 @@ cmake --build build -j"$jobs"
 echo "== tests (plain)"
 (cd build && ctest --output-on-failure -j"$jobs")
 
+echo "== build (Windows: mingw-w64 cross build)"
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-win32 -j"$jobs"
+echo "== tests (Windows, under Wine)"
+# A fresh prefix each run; one persistent server for all the test programs.
+export WINEPREFIX="$root/build-win32/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineserver -p >/dev/null 2>&1
+# Wine's own helper processes live on: they must not hold this script's output open.
+wineboot -i >/dev/null 2>&1
+(cd build-win32 && ctest --output-on-failure -j"$jobs")
+wineserver -k >/dev/null 2>&1 || true
+trap - EXIT
+unset WINEPREFIX WINEARCH WINEDEBUG
+
 echo "== build (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
