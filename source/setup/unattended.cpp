@@ -115,7 +115,7 @@ int build_diskette(const std::string& target) {
     platform::catch_interrupt();
     if (!form.BuildDisk()) {
         if (platform::interrupt_requested()) {
-            std::fputs("quillon-setup: stopped; nothing was left half-written as an image file\n", stderr);
+            std::fputs("quillon-setup: stopped before the diskette was complete\n", stderr);
         }
         return 1;
     }
