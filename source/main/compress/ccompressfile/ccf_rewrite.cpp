@@ -260,7 +260,8 @@ std::int16_t rewrite(CCompressFile& f, std::uint8_t* copybuffer) {
     f.ccf_onstart();
     errno = 0;
     bool built = work.build(archiveexisted);
-    const int builderror = errno;
+    // The system's reason for a failed build; a member that fails its check has none.
+    const int builderror = built ? 0 : errno;
     work.close_streams();
     built = built && work.verify();
     f.ccf_onend();
