@@ -53,10 +53,11 @@ int run_probe(const std::vector<std::string>& args) {
     const std::uint64_t needed = std::uint64_t{disk.total_sectors} * 512;
     if (opened && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         static_cast<std::uint64_t>(info.st_size) < needed) {
+        const std::string media = std::to_string(disk.media);
         cfd_close(disk);
         set_floppy_backend(nullptr);
         return qarc_fail(path + ": holds " + std::to_string(info.st_size) + " bytes, but its boot sector describes " +
-                         std::to_string(needed) + " (media " + std::to_string(disk.media) + ")");
+                         std::to_string(needed) + " (media " + media + ")");
     }
     if (opened) {
         std::printf("media %u, %u sectors, %u sectors per track, %u heads, %u cylinders\n",
