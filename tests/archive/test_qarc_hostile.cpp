@@ -329,6 +329,28 @@ TEST_F(QarcHostile, OutputsFollowOneRule) {
     }
 }
 
+TEST_F(QarcHostile, AFullDiskOrAFolderIsNamedWithTheSystemsReason) {
+    const fs::path in = dir_ / "in.txt";
+    write_bytes(in, text_bytes(70000, 14));
+    ASSERT_EQ(qarc("compress " + quoted(in) + " " + quoted(dir_ / "block")).status, 0);
+    struct Case {
+        std::string command;
+        std::string error;
+    };
+    for (const Case& c : {Case{"decode " + quoted(dir_ / "block") + " /dev/full",
+                               "qarc: cannot write '/dev/full': No space left on device\n"},
+                          Case{"compress " + quoted(in) + " /dev/full",
+                               "qarc: cannot write '/dev/full': No space left on device\n"},
+                          Case{"decode " + quoted(dir_) + " " + quoted(dir_ / "out"),
+                               "qarc: '" + dir_.string() + "' is a folder\n"}}) {
+        SCOPED_TRACE(c.command);
+        const QarcRun r = qarc(c.command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(names_in_dir(), (std::set<std::string>{"block", "in.txt"}));
+    }
+}
+
 TEST_F(QarcHostile, InputsAreMeasuredBeforeTheyAreRead) {
     // 4 GiB and one byte, sparse: read whole, it would take that much memory.
     const fs::path huge = dir_ / "huge.bin";
