@@ -81,6 +81,23 @@ protected:
 
 bool running_as_root() { return ::geteuid() == 0; }
 
+// The shell prefix that limits a run's address space. A build with the
+// address sanitizer reserves terabytes of shadow memory at start-up, so it
+// runs under the time limit alone.
+std::string memory_limit() {
+#if defined(__SANITIZE_ADDRESS__)
+    return "";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return "";
+#else
+    return "ulimit -v 400000;";
+#endif
+#else
+    return "ulimit -v 400000;";
+#endif
+}
+
 // A stored member whose payload is damaged: it fails only while decoding.
 Member damaged(const std::string& name, const Bytes& data) {
     Member m = stored_member(name, data);
@@ -254,7 +271,7 @@ TEST_F(QarcHostile, DecompressionBombsAreBounded) {
         const fs::path target = root_ / "t";
         for (const std::string& command : {"test " + quoted(path), "extract " + quoted(path) + " -C " + quoted(target)}) {
             SCOPED_TRACE(command);
-            const QarcRun r = qarc(command, "ulimit -v 400000;");
+            const QarcRun r = qarc(command, memory_limit());
             EXPECT_EQ(r.status, 1);
             EXPECT_NE(r.err.find("member 'bomb': Error decompressing (10)"), std::string::npos) << r.err;
         }
@@ -365,7 +382,7 @@ TEST_F(QarcHostile, InputsAreMeasuredBeforeTheyAreRead) {
                           Case{"unimage " + quoted(huge) + " " + quoted(dir_ / "o"), "is too large"},
                           Case{"create " + quoted(dir_ / "o") + " " + quoted(huge), "must stay below 2 GiB"}}) {
         SCOPED_TRACE(c.command);
-        const QarcRun r = qarc(c.command, "ulimit -v 400000;");
+        const QarcRun r = qarc(c.command, memory_limit());
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(names_in_dir(), std::set<std::string>{"huge.bin"});

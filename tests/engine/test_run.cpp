@@ -477,9 +477,10 @@ TEST_F(EngineRun, MemoryOffsetsAndLengthsBelowMinusOneAreRefused) {
     struct Case {
         std::int32_t inoffset, inlength, outoffset;
     };
+    // Offsets count from the block, which lies 4096 bytes into the input.
     for (const Case c : {Case{-2, length, 0}, Case{-4096, length, 0}, Case{INT32_MIN, length, 0},
-                         Case{4096, -2, 0}, Case{4096, INT32_MIN, 0}, Case{4096, length, -2},
-                         Case{4096, length, -4096}, Case{4096, length, INT32_MIN}}) {
+                         Case{0, -2, 0}, Case{0, INT32_MIN, 0}, Case{0, length, -2},
+                         Case{0, length, -4096}, Case{0, length, INT32_MIN}}) {
         SCOPED_TRACE(testing::Message() << c.inoffset << " " << c.inlength << " " << c.outoffset);
         Bytes out(8192, 0xEE);
         CCompress engine;
@@ -490,7 +491,7 @@ TEST_F(EngineRun, MemoryOffsetsAndLengthsBelowMinusOneAreRefused) {
                                        300),
                   ccm_invalidoption);
         EXPECT_EQ(out, Bytes(8192, 0xEE));
-        EXPECT_EQ(ccm_setinputmemory(engine, input.data(), c.inoffset, c.inlength),
+        EXPECT_EQ(ccm_setinputmemory(engine, input.data() + 4096, c.inoffset, c.inlength),
                   c.inoffset < -1 || c.inlength < -1 ? ccm_invalidoption : ccm_ok);
         EXPECT_EQ(ccm_setoutputmemory(engine, base, c.outoffset, 300),
                   c.outoffset < -1 ? ccm_invalidoption : ccm_ok);
