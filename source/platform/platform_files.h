@@ -11,3 +11,41 @@ namespace platform {
 bool flush_and_sync(std::FILE* file);
 
 }  // namespace platform
+
+#include <string>
+
+namespace platform {
+
+// A new, empty file beside target for writing in binary mode, named
+// "." + target's name + ".XXXXXX.tmp". Made exclusively: never an existing
+// name, never through a link. nullptr when it cannot be made, with error set
+// to the system's code.
+std::FILE* create_file_beside(const std::string& target, std::string& temporary, int& error);
+
+// Gives the file named from the name to, replacing whatever stands at to in
+// one step (a link there is replaced, never followed). False with error set.
+bool replace_name(const std::string& from, const std::string& to, int& error);
+
+// The system's words for an error code.
+std::string error_text(int error);
+
+// A directory of the user's own for temporary files, ending in a separator:
+// made when missing with access for its owner only, and refused when it is a
+// link, belongs to someone else or is open to others (then a fresh one of a
+// random name is made). False where the system has no such place, or none
+// could be made.
+bool private_temp_directory(std::string& directory);
+
+// True when standard error is a terminal that a progress line can redraw.
+bool standard_error_is_terminal();
+
+}  // namespace platform
+
+namespace platform {
+
+// From now on an interrupt (Ctrl+C) is recorded instead of ending the process.
+void catch_interrupt();
+// True once an interrupt was recorded.
+bool interrupt_requested();
+
+}  // namespace platform

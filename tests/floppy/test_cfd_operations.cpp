@@ -53,6 +53,9 @@ public:
         std::memcpy(medium.data() + start * 512, buffer, count * 512);
         return true;
     }
+    void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count) override {
+        calls.push_back(describe("forget", handle, drive, start, count));
+    }
     void close(FloppyHandle handle, char drive) override {
         calls.push_back("close " + std::to_string(handle) + " " + drive);
     }
@@ -256,6 +259,37 @@ TEST_F(Operations, DestructionClosesAnOpenDriveOnly) {
     }
     { CFloppyDisk closed; }
     EXPECT_EQ(backend.calls, (Calls{"open A", "read 41 A 0+1", "close 41 A"}));
+}
+
+TEST_F(Operations, TheBackendThatOpenedTheDriveKeepsIt) {
+    CFloppyDisk disk;
+    ASSERT_TRUE(cfd_open(disk, 'A'));
+    MemoryBackend other;
+    set_floppy_backend(&other);
+    std::vector<std::uint8_t> buffer(512);
+    EXPECT_TRUE(cfd_readsectors(disk, 1, 1, buffer.data()));
+    EXPECT_TRUE(cfd_close(disk));
+    EXPECT_TRUE(other.calls.empty());
+    EXPECT_EQ(backend.calls, (Calls{"open A", "read 41 A 0+1", "read 41 A 1+1", "close 41 A"}));
+    set_floppy_backend(&backend);
+}
+
+TEST_F(Operations, VerifyReadsTheMediumPastTheCacheAndCompares) {
+    CFloppyDisk disk;
+    std::vector<std::uint8_t> scratch(36 * 512);
+    const auto track = floppy_test::pattern(36 * 512, 5);
+    EXPECT_FALSE(cfd_verifysectors(disk, 36, 36, track.data(), scratch.data()));  // not open
+    ASSERT_TRUE(cfd_open(disk, 'A'));
+    ASSERT_TRUE(cfd_writesectors(disk, 36, 36, track.data()));
+    EXPECT_TRUE(cfd_verifysectors(disk, 36, 36, track.data(), scratch.data()));
+    backend.medium[36 * 512 + 36 * 512 - 1] ^= 1;  // the last byte of the run differs
+    EXPECT_FALSE(cfd_verifysectors(disk, 36, 36, track.data(), scratch.data()));
+    backend.fail_transfers = true;
+    EXPECT_FALSE(cfd_verifysectors(disk, 36, 36, track.data(), scratch.data()));
+    EXPECT_EQ(disk.last_error, EIO);
+    EXPECT_EQ(backend.calls, (Calls{"open A", "read 41 A 0+1", "write 41 A 36+36", "forget 41 A 36+36",
+                                    "read 41 A 36+36", "forget 41 A 36+36", "read 41 A 36+36",
+                                    "forget 41 A 36+36", "read 41 A 36+36"}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ bool cfd_close(CFloppyDisk& disk) {
         return false;
     }
     // The backend also gives up any lock it took on opening.
-    floppy_backend().close(disk.handle, disk.drive);
+    disk.backend->close(disk.handle, disk.drive);
     cfd_reset(disk);
     return true;
 }

@@ -27,6 +27,7 @@ bool cfd_open(CFloppyDisk& disk, char letter) {
             disk.last_error = error;
         } else {
             disk.is_open = true;
+            disk.backend = &backend;
             // Provisional geometry until the boot sector tells.
             disk.sectors_per_track = 1;
             disk.heads = 1;

@@ -10,4 +10,5 @@ void cfd_reset(CFloppyDisk& disk) {
     disk.is_open = false;
     disk.direct_access = false;
     disk.handle = floppy_invalid_handle;
+    disk.backend = nullptr;
 }

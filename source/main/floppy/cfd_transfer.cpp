@@ -2,7 +2,9 @@
 
 bool cfd_transfer(CFloppyDisk& disk, std::uint16_t start, std::uint16_t count, void* buffer,
                   FloppyDirection direction) {
-    CFloppyBackend& backend = floppy_backend();
+    // A closed object has no backend of its own; the current one then fails
+    // the invalid handle with the system's own error.
+    CFloppyBackend& backend = disk.backend != nullptr ? *disk.backend : floppy_backend();
     int error = 0;
     // The whole run in one device call: no retry, no split, no verify.
     const bool done = direction == FloppyDirection::read

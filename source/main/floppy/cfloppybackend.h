@@ -27,6 +27,12 @@ public:
     virtual bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start,
                                std::uint32_t count, const void* buffer, int& error) = 0;
 
+    // Drops whatever copy of these sectors the system keeps, so that the next
+    // read comes from the medium. Nothing to do where reads are never cached.
+    virtual void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count) {
+        (void)handle, (void)drive, (void)start, (void)count;
+    }
+
     // Releases what open_exclusive took; failures are of no interest here.
     virtual void close(FloppyHandle handle, char drive) = 0;
 };

@@ -13,6 +13,8 @@ constexpr FloppyHandle floppy_invalid_handle = -1;
 
 constexpr std::uint32_t floppy_sector_size = 512;
 
+class CFloppyBackend;
+
 // Media codes: the system's own numbering of the diskette formats.
 enum : std::uint8_t {
     floppy_media_none = 0,
@@ -42,6 +44,9 @@ public:
     bool is_open;
     bool direct_access;              // true: the volume is read and written like a file
     FloppyHandle handle;             // floppy_invalid_handle when closed
+    // The backend that opened the drive: transfers and the close go to it even
+    // when another backend is chosen meanwhile. nullptr when closed.
+    CFloppyBackend* backend;
 
     // errno-style code of the last system call that failed, 0 when the last
     // failure was the object's own (already open, unknown format). cfd_reset
@@ -65,6 +70,12 @@ bool cfd_readsectors(CFloppyDisk& disk, std::uint16_t start, std::uint16_t count
 // Writes count x 512 bytes from buffer to the sectors from start on, in one
 // device call. True only once the data has reached the device.
 bool cfd_writesectors(CFloppyDisk& disk, std::uint16_t start, std::uint16_t count, const void* buffer);
+
+// Reads the sectors back from the medium itself, past any cache of the system,
+// into scratch (count x 512 bytes) and compares them with expected. True only
+// when they are equal; a failed read counts as a mismatch, with last_error set.
+bool cfd_verifysectors(CFloppyDisk& disk, std::uint16_t start, std::uint16_t count, const void* expected,
+                       void* scratch);
 
 // Releases the drive and resets the object. False when it was not open.
 bool cfd_close(CFloppyDisk& disk);

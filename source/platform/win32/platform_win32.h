@@ -23,3 +23,11 @@ int message_box_owned_by(HWND owner, const char* text, const char* caption, unsi
 void use_system_message_box(HWND owner);
 
 }  // namespace platform
+
+namespace platform {
+
+// The errno value closest to a Windows error code, for callers that word
+// failures with error_text.
+int errno_from_system_error(DWORD error);
+
+}  // namespace platform

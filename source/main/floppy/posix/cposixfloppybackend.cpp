@@ -132,6 +132,14 @@ bool CPosixFloppyBackend::write_sectors(FloppyHandle handle, char, std::uint32_t
     return true;
 }
 
+void CPosixFloppyBackend::forget_cached(FloppyHandle handle, char, std::uint32_t start, std::uint32_t count) {
+    const off_t offset = static_cast<off_t>(start) * floppy_sector_size;
+    const off_t length = static_cast<off_t>(count) * floppy_sector_size;
+    // Advice only: where the system keeps the pages anyway, the read still
+    // compares what the device accepted.
+    ::posix_fadvise(static_cast<int>(handle), offset, length, POSIX_FADV_DONTNEED);
+}
+
 void CPosixFloppyBackend::close(FloppyHandle handle, char) {
     // Closing also drops the flock or the exclusive claim.
     ::close(static_cast<int>(handle));

@@ -32,6 +32,9 @@ public:
     // device before it reports success.
     bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
                        const void* buffer, int& error) override;
+    // Written sectors are synced when written, so their cached copies are clean
+    // and can be dropped.
+    void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count) override;
     void close(FloppyHandle handle, char drive) override;
 
 private:

@@ -56,7 +56,7 @@ public:
                        const void* buffer, int& error) override;
     // Flushes and invalidates the system's buffers of the drive, so that the
     // next read comes from the medium.
-    void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count);
+    void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count) override;
     void close(FloppyHandle handle, char drive) override;
 
 private:

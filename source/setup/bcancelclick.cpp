@@ -1,0 +1,5 @@
+#include "tfmainform.h"
+
+void TFMainform::BCancelClick() {
+    view_.request_close();
+}

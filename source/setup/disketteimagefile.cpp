@@ -1,0 +1,63 @@
+#include "disketteimagefile.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform_files.h"
+
+DisketteImageFile::~DisketteImageFile() {
+    discard();
+}
+
+bool DisketteImageFile::create(const std::string& target) {
+    discard();
+    target_ = target;
+    file_ = platform::create_file_beside(target, temporary_, error);
+    return file_ != nullptr;
+}
+
+bool DisketteImageFile::write(const void* data, std::size_t size) {
+    if (file_ == nullptr) {
+        error = EBADF;
+        return false;
+    }
+    if (std::fwrite(data, 1, size, file_) != size) {
+        error = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+bool DisketteImageFile::commit() {
+    if (file_ == nullptr) {
+        error = EBADF;
+        return false;
+    }
+    errno = 0;
+    const bool synced = platform::flush_and_sync(file_);
+    const int sync_error = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!synced || !closed) {
+        error = sync_error != 0 ? sync_error : EIO;
+        discard();
+        return false;
+    }
+    if (!platform::replace_name(temporary_, target_, error)) {
+        discard();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void DisketteImageFile::discard() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        std::remove(temporary_.c_str());
+        temporary_.clear();
+    }
+}

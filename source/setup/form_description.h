@@ -1,0 +1,101 @@
+// The main window described once, as data: every control with its kind,
+// parent, place, text, font, colours and tab order. Each window toolkit builds
+// its window from this description, and the wizard's logic names controls by
+// the same identifiers, so the views stay thin and the layout has one source.
+//
+// Places are left, top, width, height in client pixels of the parent (the
+// window's client area for top-level controls). Colours are COLORREF values,
+// 0x00BBGGRR, as the window system's progress-bar message takes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class Control : std::uint8_t {
+    Image1, PMisc1, Label19, BBack, BNext, BCancel,
+    Panel1, Panel3, Panel4, Panel5,
+    // Panel1: welcome and the five-way choice
+    Label6, Label7, Label8, Label9, Label13, Label14, Label20, Label1,
+    RBGSHTML, RBGSPDF, RBAMHTML, RBAMPDF, RBBUILD,
+    // Panel3: the drive
+    Label2, Label3, Label4, Label12, CBDrive,
+    // Panel4: building
+    Label15, Label16, PMisc2, PBStatus,
+    // Panel5: complete
+    Label17, Label18, Label22, Label23, Label24,
+    count,  // also the parent value of a control that sits on the form itself
+};
+constexpr std::size_t control_count = static_cast<std::size_t>(Control::count);
+constexpr Control on_form = Control::count;
+
+enum class ControlKind : std::uint8_t { image, panel, label, button, radio_button, drop_down_list, progress_bar };
+
+// How a panel's edge is drawn.
+enum class Bevel : std::uint8_t {
+    none,
+    lowered,  // a sunken line: the separator above the buttons
+    framed,   // a sunken frame around the progress bar
+};
+
+// Font style bits.
+constexpr std::uint8_t font_regular = 0x00;
+constexpr std::uint8_t font_bold = 0x01;
+constexpr std::uint8_t font_underline = 0x02;
+
+struct FontDescription {
+    const char* family;
+    int pixel_height;  // character height in pixels at 96 dpi
+    std::uint8_t style;
+};
+
+constexpr std::uint32_t colorref(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    return static_cast<std::uint32_t>(red) | static_cast<std::uint32_t>(green) << 8 |
+           static_cast<std::uint32_t>(blue) << 16;
+}
+constexpr std::uint32_t colour_black = colorref(0, 0, 0);
+constexpr std::uint32_t colour_white = colorref(255, 255, 255);
+constexpr std::uint32_t colour_blue = colorref(0, 0, 255);
+// The system's button-face grey at its classic value.
+constexpr std::uint32_t colour_button_face = colorref(192, 192, 192);
+// No background of the control's own: the parent shows through.
+constexpr std::uint32_t colour_parent = 0xFF000000;
+
+struct Place {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+struct ControlDescription {
+    Control id;
+    const char* name;  // the control's name in the window class
+    ControlKind kind;
+    Control parent;
+    Place place;
+    const char* text;  // caption or label text; the picture's resource name for an image
+    FontDescription font;
+    std::uint32_t text_colour;
+    std::uint32_t background;
+    Bevel bevel;
+    int tab_order;     // -1: not a tab stop
+    bool checked;      // radio buttons
+    const char* const* items;  // drop-down list entries, item_count of them
+    int item_count;
+    int range_max;     // progress bars: the range is 0 to range_max
+};
+
+struct FormDescription {
+    const char* name;
+    int client_width;
+    int client_height;
+    FontDescription font;  // the form's default font
+    std::uint32_t background;
+    const ControlDescription* controls;  // control_count entries, in Control order
+};
+
+// The drive list's last entry: a diskette image file instead of a drive.
+constexpr const char* image_file_item = "Image file...";
+
+const FormDescription& mainform_description();
+const ControlDescription& describe(Control control);

@@ -1,0 +1,63 @@
+#include "tfmainform.h"
+
+namespace {
+
+constexpr Control panels[] = {Control::Panel1, Control::Panel3, Control::Panel4, Control::Panel5};
+
+void show_only(WizardView& view, Control shown) {
+    view.set_visible(shown, true);
+    for (Control panel : panels) {
+        if (panel != shown) {
+            view.set_visible(panel, false);
+        }
+    }
+}
+
+}  // namespace
+
+void TFMainform::UpdatePage() {
+    switch (Page) {
+    case 1:
+        show_only(view_, Control::Panel1);
+        view_.set_enabled(Control::BBack, false);
+        view_.set_caption(Control::BCancel, "Close");
+        return;
+    case 2:
+        show_only(view_, Control::Panel3);
+        view_.set_enabled(Control::BBack, true);
+        view_.set_enabled(Control::BNext, true);
+        view_.set_caption(Control::BCancel, "Cancel");
+        return;
+    case 3: {
+        view_.set_position(Control::PBStatus, 0);
+        show_only(view_, Control::Panel4);
+        view_.set_enabled(Control::BBack, false);
+        view_.set_enabled(Control::BNext, false);
+        view_.set_enabled(Control::BCancel, true);
+        view_.dispatch_pending_messages();  // paint the building page first
+        const bool built = BuildDisk();
+        Page = built ? 4 : 2;
+        UpdatePage();
+        if (CloseAfterBuild) {
+            // The user confirmed leaving while the build was still stopping;
+            // it has released everything now.
+            CloseAfterBuild = false;
+            exit_confirmed_ = true;
+            view_.request_close();
+        }
+        return;
+    }
+    case 4:
+        show_only(view_, Control::Panel5);
+        view_.set_caption(Control::BNext, caption_finish);
+        view_.set_enabled(Control::BNext, true);
+        view_.set_focus(Control::BNext);
+        view_.set_enabled(Control::BCancel, false);
+        return;
+    case 5:
+        view_.request_close();
+        return;
+    default:
+        return;
+    }
+}

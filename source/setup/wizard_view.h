@@ -1,0 +1,73 @@
+// What the wizard's logic needs of a window toolkit. A toolkit builds the
+// window from the form description, sends the window's events to a
+// WizardEvents object, and lets the logic read and change its controls by
+// their Control identifiers. Nothing here names a toolkit type, so the Qt view,
+// the Win32 view, the console of the unattended mode and the tests' fake all
+// drive the same TFMainform.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "form_description.h"
+
+// The window's events, as the toolkit delivers them.
+class WizardEvents {
+public:
+    virtual ~WizardEvents() = default;
+    virtual void FormShow() = 0;
+    // Every close request (close box, system menu, Esc, BCancel, page 5) asks
+    // here; the window closes only when can_close comes back true.
+    virtual void FormCloseQuery(bool& can_close) = 0;
+    virtual void BNextClick() = 0;
+    virtual void BBackClick() = 0;
+    virtual void BCancelClick() = 0;
+};
+
+class WizardView {
+public:
+    virtual ~WizardView() = default;
+
+    // ---- The application ----------------------------------------------------
+    virtual void set_application_title(const std::string& title) = 0;
+    virtual std::string application_title() const = 0;
+    // Builds the window from its description; its events go to events.
+    virtual void create_window(const FormDescription& form, WizardEvents& events) = 0;
+    // Shows the window (FormShow runs) and runs the message loop until it closes.
+    virtual void run() = 0;
+    // Handles the messages waiting for the window, then returns.
+    virtual void dispatch_pending_messages() = 0;
+    // A modal box owned by the window; returns the button pressed
+    // (platform::id_ok, id_yes, id_no).
+    virtual int message_box(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // The toolkit's standard display of an exception that escaped the entry.
+    virtual void show_exception(const std::exception& error) = 0;
+    // A close request, as the close box makes one: the close query decides.
+    virtual void request_close() = 0;
+    // The standard save dialog for a diskette image, overwrite confirmed.
+    // False when the user cancels; path holds the suggestion on entry.
+    virtual bool choose_image_file(std::string& path) = 0;
+
+    // ---- The window and its controls ---------------------------------------
+    virtual void set_window_caption(const std::string& caption) = 0;
+    virtual void set_caption(Control control, const std::string& text) = 0;
+    // The caption as set, with its '&' accelerator marks.
+    virtual std::string caption(Control control) const = 0;
+    virtual void set_enabled(Control control, bool enabled) = 0;
+    virtual bool enabled(Control control) const = 0;
+    virtual void set_visible(Control control, bool visible) = 0;
+    virtual bool visible(Control control) const = 0;
+    virtual bool checked(Control control) const = 0;
+    virtual void set_focus(Control control) = 0;
+    // Progress bars: the position within the bar's range.
+    virtual void set_position(Control control, int position) = 0;
+    // Progress bars: the bar's colour (COLORREF), as the set-bar-colour
+    // message sets it.
+    virtual void set_bar_colour(Control control, std::uint32_t colour) = 0;
+    virtual std::uint8_t font_style(Control control) const = 0;
+    virtual void set_font_style(Control control, std::uint8_t style) = 0;
+    // Drop-down lists: the selected entry (by index) and its text ("" when none).
+    virtual void select_item(Control control, int index) = 0;
+    virtual std::string selected_text(Control control) const = 0;
+};
