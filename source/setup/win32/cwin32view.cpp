@@ -163,7 +163,7 @@ void CWin32View::create_control(const ControlDescription& d) {
         }
         break;
     case ControlKind::label:
-        style |= SS_LEFT;
+        style |= SS_LEFTNOWORDWRAP;  // a line too long for its place is cut, never wrapped out of sight
         break;
     case ControlKind::button:
         cls = "BUTTON";
