@@ -7,6 +7,8 @@
 #   - Next: the building page with a partly blue bar, then "Setup is complete"
 #   - Finish: the program ends with status 0; the diskette image behind drive
 #     A: equals the carried diskette and boots in an emulated PC
+#   - "Image file..." in the drive list: the save dialog, the question before
+#     an earlier file is replaced, and the image file written in its place
 #   - at 200 % scaling the window is twice the size, drawn the same way
 # Each page is checked on a screenshot by pixel probes.
 #
@@ -210,6 +212,43 @@ echo "pages 1 to 4 shown and probed; two manuals opened; the diskette written"
 
 # ---- The diskette boots -------------------------------------------------------------
 "$boot_test" "$work/a.img" serial || fail "the written diskette did not boot"
+
+# ---- "Image file...": the save dialog, an existing file replaced ---------------------
+target="$work/images/quillon-setup.img"
+mkdir "$work/images"
+echo "an earlier file" >"$target"
+"$program" >"$work/program.log" 2>&1 &
+app_pid=$!
+wait_until "the window did not appear again" window_present '^Quillon 1\.01k$'
+win=$(find_window '^Quillon 1\.01k$')
+wait_until "page 1 was not shown again" page1_shown
+click "$choice_x" "$build_choice_y"
+click "$next_x" "$next_y"
+wait_until "page 2 was not shown again" page2_shown
+xdotool windowfocus --sync "$win"
+click 200 157  # the drive list
+xdotool key End Return  # its last entry, "Image file..."
+click "$next_x" "$next_y"
+dialog_title='^Save the Quillon Setup diskette image$'
+wait_until "Next with \"Image file...\" brought no save dialog" window_present "$dialog_title"
+dialog=$(find_window "$dialog_title")
+xdotool windowfocus --sync "$dialog" key ctrl+a
+xdotool type --delay 10 "$target"
+xdotool key Return
+# The dialog asks before it replaces the earlier file: a second window of its title.
+other_box() { [ -n "$(xdotool search --name "$dialog_title" 2>/dev/null | grep -vx "$dialog" | head -n 1)" ]; }
+wait_until "replacing an existing file was not confirmed first" other_box
+replace=$(xdotool search --name "$dialog_title" | grep -vx "$dialog" | head -n 1)
+xdotool windowfocus --sync "$replace" key alt+y
+wait_until "\"Setup is complete\" was not shown after writing the image file" page4_shown
+cmp -s "$target" "$diskette" || fail "the image file written through the save dialog differs from the carried diskette"
+leftovers=$(find "$work/images" -mindepth 1 ! -name quillon-setup.img)
+[ -z "$leftovers" ] || fail "the build left files beside the image: $leftovers"
+click "$next_x" "$next_y"  # Finish
+wait_until "Finish did not end the program" program_ended
+wait "$app_pid" || fail "the program ended with a failure status after the image file"
+app_pid=""
+echo "\"Image file...\": the save dialog replaced the earlier file with the diskette image"
 
 # ---- 200 % scaling ----------------------------------------------------------------------
 QT_SCALE_FACTOR=2 "$program" >"$work/program.log" 2>&1 &
