@@ -203,7 +203,6 @@ void QtWizardView::create_control(const ControlDescription& d) {
     apply_font(d.id);
     if (auto* list = qobject_cast<QComboBox*>(widget)) {
         // The list is as wide as its longest entry needs, never narrower than designed.
-        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         place.setWidth(std::max(place.width(), list->sizeHint().width()));
         list->setGeometry(place);
     }

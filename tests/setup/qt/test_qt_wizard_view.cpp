@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,9 @@ TEST_F(QtWizardViewTest, NoTextIsClipped) {
         QWidget* control = widget(d.id);
         const ControlFont& font = view_->control_font(d.id);
         const int line_height = QFontMetrics(font.font).height();
+        if (wine_fonts_installed()) {
+            EXPECT_EQ(font.font.pixelSize(), d.font.pixel_height);  // the design's fonts fit unshrunk
+        }
         switch (d.kind) {
         case ControlKind::label: {
             const QString text = qobject_cast<QLabel*>(control)->text();
@@ -381,6 +385,37 @@ TEST_F(QtWizardViewTest, EnterPressesNextAndEscapeAsksBeforeClosing) {
     widget(Control::BBack)->setFocus();
     QTest::keyClick(widget(Control::BBack), Qt::Key_Return);
     EXPECT_TRUE(shown(Control::Panel1));
+}
+
+TEST_F(QtWizardViewTest, TabVisitsTheEnabledControlsInTheirOrder) {
+    QApplication::setActiveWindow(view_->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view_->window()));
+    const auto tab_from = [&](Control start, int presses) {
+        widget(start)->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return QApplication::focusWidget();
+    };
+    // Page 1: the checked choice (one stop for the group), Back is disabled.
+    EXPECT_EQ(tab_from(Control::RBGSHTML, 1), widget(Control::BNext));
+    EXPECT_EQ(tab_from(Control::RBGSHTML, 2), widget(Control::BCancel));
+    EXPECT_EQ(tab_from(Control::RBGSHTML, 3), widget(Control::RBGSHTML));
+    // Page 2: the drive list, then the three buttons.
+    go_to_drive_page();
+    EXPECT_EQ(tab_from(Control::CBDrive, 1), widget(Control::BBack));
+    EXPECT_EQ(tab_from(Control::CBDrive, 2), widget(Control::BNext));
+    EXPECT_EQ(tab_from(Control::CBDrive, 3), widget(Control::BCancel));
+    EXPECT_EQ(tab_from(Control::CBDrive, 4), widget(Control::CBDrive));
+}
+
+TEST_F(QtWizardViewTest, EscapedExceptionIsShownInTheStandardBox) {
+    BoxAnswerer answerer({QMessageBox::Ok});
+    view_->show_exception(std::runtime_error("out of luck"));
+    ASSERT_EQ(answerer.seen().size(), 1U);
+    EXPECT_EQ(answerer.seen()[0].title, "Quillon 1.01k");
+    EXPECT_EQ(answerer.seen()[0].text, "out of luck");
+    EXPECT_EQ(answerer.seen()[0].icon, QMessageBox::Critical);
 }
 
 TEST_F(QtWizardViewTest, ExitQuestionIsAModalBoxOwnedByTheWindow) {
@@ -485,6 +520,31 @@ TEST_F(QtWizardViewTest, StopQuestionDuringABuildEndsItOnThePageBefore) {
     const std::vector<std::uint8_t> after = floppy_test::read_file(drive_);
     EXPECT_NE(after, before);                                     // the build had started writing
     EXPECT_NE(after, floppy_test::read_file(DISKETTE_IMAGE));  // and stopped before the end
+}
+
+TEST_F(QtWizardViewTest, LeavingWhileAStopIsPendingClosesOnceTheBuildHasEnded) {
+    make_diskette();
+    go_to_drive_page();
+    // Two close requests during the build: stop it, then leave.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (form_->Building) {
+            closer.stop();
+            view_->request_close();
+            EXPECT_TRUE(form_->Building);  // still on the stack: the window stays
+            EXPECT_TRUE(view_->window()->isVisible());
+            view_->request_close();
+            EXPECT_TRUE(view_->window()->isVisible());
+        }
+    });
+    closer.start(0);
+    BoxAnswerer answerer({QMessageBox::Yes, QMessageBox::Yes});
+    click(Control::BNext);
+    ASSERT_EQ(answerer.seen().size(), 2U);
+    EXPECT_EQ(answerer.seen()[0].text, text_of(text_stop_building));
+    EXPECT_EQ(answerer.seen()[1].text, text_of(text_exit));
+    EXPECT_FALSE(form_->Building);
+    EXPECT_FALSE(view_->window()->isVisible());  // closed once the build had returned
 }
 
 TEST_F(QtWizardViewTest, BarChunkHasTheExactColour) {
