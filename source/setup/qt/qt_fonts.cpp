@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QStringList>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -47,15 +48,14 @@ QString plain_text(const QString& text) {
 }  // namespace
 
 void load_wizard_fonts() {
-    static bool loaded = false;
-    if (loaded) {
-        return;
-    }
-    loaded = true;
     // Not the bold Tahoma beside them: it is a wider regular face, and the
     // emboldened regular one looks much more like bold Tahoma.
-    for (const char* file : {"ms_sans_serif.ttf", "tahoma.ttf"}) {
-        QFontDatabase::addApplicationFont(QString::fromLatin1(wine_font_directory) + QLatin1String(file));
+    const std::pair<const char*, const char*> fonts[] = {{bitmap_family, "ms_sans_serif.ttf"},
+                                                         {outline_family, "tahoma.ttf"}};
+    for (const auto& [family, file] : fonts) {
+        if (!QFontDatabase::hasFamily(QString::fromLatin1(family))) {
+            QFontDatabase::addApplicationFont(QString::fromLatin1(wine_font_directory) + QLatin1String(file));
+        }
     }
 }
 

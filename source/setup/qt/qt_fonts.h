@@ -21,7 +21,8 @@ struct ControlFont {
     qreal overstrike = 0;
 };
 
-// Registers the fonts of wine_font_directory with the application (once).
+// Registers the fonts of wine_font_directory with the application, each
+// unless the application already has a font of its name.
 void load_wizard_fonts();
 
 // The font for a control described with description, with style bits style,

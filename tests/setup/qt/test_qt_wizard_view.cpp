@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -317,6 +318,41 @@ TEST_F(QtWizardViewTest, NoTextIsClipped) {
         default:
             break;
         }
+    }
+}
+
+TEST(QtWizardFonts, SubstitutesFitWhereTheFreeFontsAreMissing) {
+    QFontDatabase::removeAllApplicationFonts();
+    const QString tahoma_file = QString::fromLatin1(wine_font_directory) + "tahoma.ttf";
+    const std::vector<std::pair<Control, const char*>> texts = {
+        {Control::Label8, nullptr},  // the widest texts, bold and regular
+        {Control::Label13, nullptr},
+        {Control::Label14, "If your system does not support bootable CD-ROM, then you will need to build a"},
+        {Control::Label2, nullptr},
+        {Control::Label22, nullptr},
+        {Control::RBGSHTML, nullptr},
+        {Control::Label19, nullptr},
+    };
+    for (const auto& [control, other_text] : texts) {
+        const ControlDescription& d = describe(control);
+        SCOPED_TRACE(d.name);
+        const QString text = QString::fromLatin1(other_text != nullptr ? other_text : d.text);
+        for (double ratio : {1.0, 2.0}) {
+            ControlFont font = control_font(d.font, d.font.style, ratio);
+            EXPECT_FALSE(font.bitmap);
+            const QString family = QFontInfo(font.font).family();
+            EXPECT_NE(family, QString("MS Sans Serif"));
+            if (!QFontDatabase::hasFamily("Tahoma")) {
+                EXPECT_NE(family, QString("Tahoma"));
+            }
+            fit_font(font, text, d.place.width - 20);  // room as a radio button leaves it
+            EXPECT_LE(text_width(font, text), d.place.width - 20) << family.toStdString();
+            EXPECT_LE(QFontMetrics(font.font).height(), d.place.height);
+        }
+    }
+    load_wizard_fonts();  // back for the cases that follow
+    if (QFile::exists(tahoma_file)) {
+        EXPECT_TRUE(QFontDatabase::hasFamily("Tahoma"));
     }
 }
 
