@@ -85,6 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint32_t capacity = sizes[static_cast<std::size_t>(listed)] > 65536 ? 65536 : sizes[static_cast<std::size_t>(listed)];
             std::vector<std::uint8_t> out(std::size_t{capacity} + 1);
             ccf_extractfiletomemory(*archive, name.data(), out.data(), capacity);
+            // By position into a stream, for members small enough to decode quickly.
+            if (sizes[static_cast<std::size_t>(listed)] <= 65536) {
+                if (std::FILE* sink = std::fopen("/dev/null", "wb")) {
+                    ccf_extractfiletostream(*archive, listed + 1, sink);
+                    std::fclose(sink);
+                }
+            }
         }
         if (static_cast<std::size_t>(listed) != sizes.size()) {
             __builtin_trap();

@@ -115,7 +115,7 @@ int build_diskette(const std::string& target) {
     platform::catch_interrupt();
     if (!form.BuildDisk()) {
         if (platform::interrupt_requested()) {
-            std::fputs("quillon-setup: stopped; nothing was left half-written as an image file\n", stderr);
+            std::fputs("quillon-setup: stopped before the diskette was complete\n", stderr);
         }
         return 1;
     }
@@ -150,13 +150,16 @@ int quillon_unattended(int argc, const char* const* argv) {
         return -1;
     }
     const std::string first = argv[1];
+    if ((first == "--help" || first == "-h" || first == "--version") && argc != 2) {
+        return bad_arguments(first + " takes no arguments");
+    }
     if (first == "--help" || first == "-h") {
         std::fputs(usage, stdout);
-        return argc == 2 ? 0 : bad_arguments("--help takes no arguments");
+        return 0;
     }
     if (first == "--version") {
         std::printf("%s\n", application_title_text().c_str());
-        return argc == 2 ? 0 : bad_arguments("--version takes no arguments");
+        return 0;
     }
     if (first == "--list") {
         return argc == 2 ? list_members() : bad_arguments("--list takes no arguments");

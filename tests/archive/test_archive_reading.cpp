@@ -420,6 +420,7 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         const std::uint32_t dir = static_cast<std::uint32_t>(b.size());
         Member m;
         m.time = 0;
+        m.payload = Bytes(9, 0);  // the byte at offset 4 reads as a short-form block: 9 bytes at least
         const Bytes record = directory_record(Form::tecmp2, m, 4);
         for (int i = 0; i < 32768; ++i) {
             b.insert(b.end(), record.begin(), record.end());
@@ -431,6 +432,16 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         Bytes fits = b;  // exactly 32,767 records open
         fits.erase(fits.begin() + dir, fits.begin() + dir + static_cast<std::ptrdiff_t>(record.size()));
         cases.push_back({"most records", fits, 6 /* placeholder, see below */});
+    }
+    for (const std::uint32_t size : {0u, 8u}) {
+        // A "TeCMP2" short-form block counted with fewer than its 9 framing bytes.
+        Member m = stored_member("short.txt", text_bytes(40, 2));
+        m.shortform = true;
+        Built b = build_archive(Form::tecmp2, Bytes(8, 'h'), {m}, false);
+        for (int k = 0; k < 4; ++k) {
+            b.bytes[b.directoryoffset + 2 + 9 + 12 + k] = static_cast<std::uint8_t>(size >> (8 * k));
+        }
+        cases.push_back({size == 0 ? "short block of 0 bytes" : "short block of 8 bytes", b.bytes, 2});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -67,7 +67,9 @@ TEST_F(ArchiveRewrite, TeCOMPComesOutInTheCurrentForm) {
     // The prepared temporary file holds the host prefix; the archive is untouched.
     EXPECT_EQ(read_bytes(archive.temppath.path), a.prefix);
     EXPECT_EQ(fs::path(archive.temppath.path).parent_path(), dir_);
-    EXPECT_EQ(std::strlen(archive.temppath.file), 12u);
+    // Named after the archive: ".setup.exe." + six random characters + ".tmp".
+    EXPECT_EQ(std::strlen(archive.temppath.file), std::strlen(".setup.exe.XXXXXX.tmp"));
+    EXPECT_EQ(std::string(archive.temppath.file).substr(0, 11), ".setup.exe.");
     EXPECT_EQ(read_bytes(path), original);
     // Members extract before the rewrite.
     Bytes out(50000);
@@ -144,7 +146,7 @@ TEST_F(ArchiveRewrite, EmptyOldArchiveLeavesTheHostPrefix) {
 
 // ---- Fault injection ---------------------------------------------------------
 
-enum class Op { open, close, read, write, seek, tell, rename, flushsync };
+enum class Op { open, close, read, write, seek, tell, rename, flushsync, createnew };
 
 struct Fault {
     Op op = Op::open;
@@ -189,9 +191,13 @@ int faulty_remove(const char* path) { return std::remove(path); }
 bool faulty_flushsync(std::FILE* file) {
     return fault.hit(Op::flushsync) ? false : ccf_standardfileops().flushsync(file);
 }
+std::FILE* faulty_createnew(const char* path) {
+    return fault.hit(Op::createnew) ? nullptr : ccf_standardfileops().createnew(path);
+}
 
 const CcfFileOps faulty_ops = {faulty_open, faulty_close, faulty_read,   faulty_write, faulty_seek,
-                               faulty_tell, faulty_rename, faulty_remove, faulty_flushsync};
+                               faulty_tell, faulty_rename, faulty_remove, faulty_flushsync,
+                               faulty_createnew};
 
 struct FaultCase {
     const char* what;
@@ -203,6 +209,7 @@ const FaultCase fault_cases[] = {
     {"open", Op::open, true},   {"close", Op::close, false}, {"short read", Op::read, true},
     {"failed write", Op::write, true}, {"seek", Op::seek, true}, {"tell", Op::tell, true},
     {"rename", Op::rename, true}, {"flush and sync", Op::flushsync, true},
+    {"create", Op::createnew, true},
 };
 
 // Every call of every operation fails once, in turn, across open and close:
@@ -307,7 +314,7 @@ TEST_F(ArchiveRewrite, OpenAndPreparationFailuresAreReported) {
         // The temporary file cannot be created: 6 from both operations, each reporting it.
         CCompressFile archive;
         archive.fileops = &faulty_ops;
-        fault = Fault{Op::open, 3};  // the archive, the archive again, then the temporary file
+        fault = Fault{Op::createnew, 1};  // the temporary file
         EXPECT_EQ(ccf_open(archive, path.c_str(), 0), 6);
         EXPECT_TRUE(fault.fired);
         EXPECT_EQ(archive.isopen, 1);

@@ -468,4 +468,102 @@ TEST_F(EngineRun, WriteFailureIsErrorWriting) {
     std::fclose(out);
 }
 
+TEST_F(EngineRun, MemoryOffsetsAndLengthsBelowMinusOneAreRefused) {
+    const Bytes original = make_text(300, 34);
+    Bytes input(4096, 0x11);
+    const Bytes block = frame_long(2, original, original);
+    input.insert(input.end(), block.begin(), block.end());
+    const std::int32_t length = std::int32_t(block.size());
+    struct Case {
+        std::int32_t inoffset, inlength, outoffset;
+    };
+    // Offsets count from the block, which lies 4096 bytes into the input.
+    for (const Case c : {Case{-2, length, 0}, Case{-4096, length, 0}, Case{INT32_MIN, length, 0},
+                         Case{0, -2, 0}, Case{0, INT32_MIN, 0}, Case{0, length, -2},
+                         Case{0, length, -4096}, Case{0, length, INT32_MIN}}) {
+        SCOPED_TRACE(testing::Message() << c.inoffset << " " << c.inlength << " " << c.outoffset);
+        Bytes out(8192, 0xEE);
+        CCompress engine;
+        engine.reporterrors = 0;
+        // The output pointer lies inside a larger buffer, so that a write before it would show.
+        std::uint8_t* base = out.data() + 4096;
+        EXPECT_EQ(ccm_decompressmemory(engine, input.data() + 4096, base, c.inoffset, c.inlength, c.outoffset,
+                                       300),
+                  ccm_invalidoption);
+        EXPECT_EQ(out, Bytes(8192, 0xEE));
+        EXPECT_EQ(ccm_setinputmemory(engine, input.data() + 4096, c.inoffset, c.inlength),
+                  c.inoffset < -1 || c.inlength < -1 ? ccm_invalidoption : ccm_ok);
+        EXPECT_EQ(ccm_setoutputmemory(engine, base, c.outoffset, 300),
+                  c.outoffset < -1 ? ccm_invalidoption : ccm_ok);
+    }
+}
+
+// An lh5 payload of "x" and then `zeros` zero bytes, each a 1-bit code of
+// value 0, with its trailing zero bytes cut off: the reader supplies them.
+Bytes payload_ending_in_implied_zeros(std::uint32_t zeros) {
+    std::vector<int> lengths(256, 0);
+    lengths[0] = 1;
+    lengths['x'] = 1;
+    Lh5Writer w;
+    w.block(std::uint16_t(zeros + 1), Lh5Writer::full_code_length_code(), Lh5Code::of(lengths),
+            Lh5Code::only(0));
+    w.literal('x');
+    for (std::uint32_t i = 0; i < zeros; ++i) {
+        w.literal(0);
+    }
+    Bytes payload = w.bits.bytes();
+    while (!payload.empty() && payload.back() == 0) {
+        payload.pop_back();
+    }
+    return payload;
+}
+
+TEST_F(EngineRun, AShortRunOfImpliedZeroBitsDecodesALongOneFails) {
+    struct Case {
+        std::uint32_t zeros;
+        std::int16_t result;
+    };
+    for (const Case c : {Case{8, ccm_ok}, Case{56, ccm_ok}, Case{64, ccm_ok}, Case{80, ccm_failedcrc},
+                         Case{5000, ccm_failedcrc}}) {
+        SCOPED_TRACE(c.zeros);
+        Bytes original(1, 'x');
+        original.resize(c.zeros + 1, 0);
+        const Bytes payload = payload_ending_in_implied_zeros(c.zeros);
+        ASSERT_LT(payload.size(), 40u);
+        const DecodeResult r = decode_memory(frame_long(3, original, payload), c.zeros + 1);
+        EXPECT_EQ(r.result, c.result);
+        if (c.result == ccm_ok) {
+            EXPECT_EQ(r.output, original);
+        }
+    }
+}
+
+// A block that claims nearly 4 GiB from a few bytes of payload: zero bits past
+// the payload decode to endless blocks of zero bytes unless the run stops.
+TEST_F(EngineRun, DecodingStopsSoonAfterThePayloadEnds) {
+    Lh5Writer w;
+    w.block(0, Lh5Writer::full_code_length_code(), Lh5Code::only(509), Lh5Code::only(0));  // 65,536 matches of 256
+    const Bytes payload = w.bits.bytes();
+    const Bytes block = frame_long_raw(3, 0, 0xFFFFFFFEu, payload);
+    for (const bool fromfile : {false, true}) {
+        SCOPED_TRACE(fromfile);
+        write_whole_file(path("bomb.bin"), block);
+        std::FILE* in = std::fopen(path("bomb.bin").c_str(), "rb");
+        std::FILE* out = std::fopen(path("out.bin").c_str(), "wb");
+        ASSERT_TRUE(in != nullptr && out != nullptr);
+        CCompress engine;
+        engine.reporterrors = 0;
+        const std::int16_t result =
+            fromfile ? ccm_decompressfile(engine, in, out, 0, -1, 0, 0xFFFFFFFFu)
+                     : (ccm_setinputmemory(engine, block.data(), 0, std::int32_t(block.size())),
+                        ccm_setoutputfile(engine, out, 0, 0xFFFFFFFFu), ccm_decompress1(engine));
+        std::fclose(in);
+        std::fclose(out);
+        EXPECT_EQ(result, ccm_failedcrc);
+        // The payload's own block and at most two made of zero bits: 3 x 16 MiB.
+        EXPECT_LE(fs::file_size(path("out.bin")), 3u * 65536u * 256u);
+        EXPECT_GE(fs::file_size(path("out.bin")), 65536u * 256u);
+    }
+}
+
 }  // namespace

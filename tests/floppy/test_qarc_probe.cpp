@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,31 @@ TEST(QarcProbe, FailuresSayWhy) {
     run = probe("");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("qarc: "), std::string::npos);
+}
+
+TEST(QarcProbe, AnImageShorterThanItsFormatOrAFifoIsRefused) {
+    ScratchDir scratch;
+    struct Case {
+        std::size_t sectors;
+        int status;
+    };
+    for (const Case c : {Case{1, 1}, Case{2879, 1}, Case{2880, 0}}) {
+        SCOPED_TRACE(c.sectors);
+        const std::string image = scratch.file("short.img");
+        floppy_test::write_image(image, floppy_test::boot_sector(0xF0, 2880, 18, 2), c.sectors);
+        const ProbeRun run = probe("'" + image + "'");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        if (c.status != 0) {
+            EXPECT_EQ(run.output, "qarc: " + image + ": holds " + std::to_string(c.sectors * 512) +
+                                      " bytes, but its boot sector describes 1474560 (media 7)\n");
+        }
+    }
+    // A FIFO without a writer would block the reader for ever.
+    const std::string fifo = scratch.file("fifo.img");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ProbeRun run = probe("'" + fifo + "'", "timeout 20");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "qarc: '" + fifo + "' is not an ordinary file or block device\n");
 }
 
 TEST(QarcProbe, RefusesAnImageAWriterHolds) {

@@ -117,11 +117,18 @@ TEST_F(ErrReport, MessageIsCleanedButModuleIsNot) {
 }
 
 TEST_F(ErrReport, OverlongMessageIsCutToTheWorkingCopy) {
-    const std::string longtext(5000, 'x');
-    err_report("m", 1, longtext.c_str());
-    ASSERT_EQ(boxes.size(), 1U);
-    EXPECT_NE(boxes[0].find("Error:\t" + std::string(1023, 'x') + " at line 1."), std::string::npos);
-    EXPECT_EQ(boxes[0].find(std::string(1024, 'x')), std::string::npos);
+    // The working copy holds 1,023 characters and its terminator: the lengths
+    // around that edge, and one far past it.
+    for (const std::size_t length : {1022u, 1023u, 1024u, 1025u, 5000u}) {
+        SCOPED_TRACE(length);
+        boxes.clear();
+        const std::string text(length, 'x');
+        err_report("m", 1, text.c_str());
+        ASSERT_EQ(boxes.size(), 1U);
+        const std::size_t kept = std::min<std::size_t>(length, 1023);
+        EXPECT_NE(boxes[0].find("Error:\t" + std::string(kept, 'x') + " at line 1."), std::string::npos);
+        EXPECT_EQ(boxes[0].find(std::string(kept + 1, 'x')), std::string::npos);
+    }
 }
 
 TEST_F(ErrReport, UnwritableDirectoryFallsBackToTheStateDirectory) {

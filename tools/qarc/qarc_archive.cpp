@@ -1,17 +1,45 @@
 #include "qarc_archive.h"
 
-#include "qarc_command.h"
+#include <cstdio>
+#include <cstring>
 
-int qarc_archive_failure(const std::string& path, std::int32_t code) {
-    return qarc_fail(path + ": " + ccf_resulttext(code) + " (" + std::to_string(code) + ")");
+#include "qarc_command.h"
+#include "qarc_io.h"
+
+int qarc_archive_failure(const std::string& path, const CCompressFile& archive) {
+    std::string text = path + ": " + ccf_resulttext(archive.result) + " (" + std::to_string(archive.result) + ")";
+    if (archive.oserror != 0) text += ": " + std::string(std::strerror(archive.oserror));
+    return qarc_fail(text);
 }
 
-bool qarc_open_unchanged(CCompressFile& archive, const std::string& path) {
-    archive.reporterrors = 0;
-    ccf_open(archive, path.c_str(), 0);
-    if (archive.modified != 0) {
-        archive.fileops->remove(archive.temppath.path);
-        archive.modified = 0;
+bool qarc_open_archive(CCompressFile& archive, const std::string& path, CcfLocation& location) {
+    std::string error;
+    if (!qarc_readable_kind(path, error)) {
+        qarc_fail(error);
+        return false;
     }
-    return archive.isopen != 0 && (archive.result == ccf_ok || archive.result == ccf_errortempfile);
+    archive.reporterrors = 0;
+    archive.readonly = 1;
+    if (ccf_open(archive, path.c_str(), 0) != ccf_ok) {
+        qarc_archive_failure(path, archive);
+        return false;
+    }
+    // An empty file, a cut or foreign one opens as a host without members;
+    // only its trailer tells it from an archive that has none.
+    bool located = false;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        located = ccf_locate(ccf_standardfileops(), file, location);
+        std::fclose(file);
+    }
+    if (!located) {
+        qarc_fail(path + ": cannot read its end");
+        ccf_close(archive);
+        return false;
+    }
+    if (location.form == CcfForm::none) {
+        qarc_fail(path + ": holds no archive (no \"TeCMP4\" or older archive trailer at its end)");
+        ccf_close(archive);
+        return false;
+    }
+    return true;
 }

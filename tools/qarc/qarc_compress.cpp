@@ -11,8 +11,8 @@ int run_compress(const std::vector<std::string>& args) {
     if (args.size() != 2) return qarc_fail("compress needs IN and OUT (see 'qarc compress --help')");
     std::vector<std::uint8_t> data;
     std::string error;
-    if (!qarc_readinput(args[0], data, error)) return qarc_fail(error);
-    if (data.size() > 0x7FFFFFEEu) return qarc_fail("'" + args[0] + "' is too large for one block (2 GiB at most)");
+    // A block's length is a signed 32-bit count, header included.
+    if (!qarc_readinput(args[0], data, error, 0x7FFFFFEEu)) return qarc_fail(error);
     std::vector<std::uint8_t> block;
     {
         QarcProgress progress("compressing " + args[0]);

@@ -104,15 +104,30 @@ int run_create(const std::vector<std::string>& args) {
     }
     if (inputs.size() > 32767) return qarc_fail("too many members (at most 32767)");
 
+    // Offsets in the archive are signed 32-bit: the whole file stays below 2 GiB.
+    // Stored is the worst case of a member, so the sizes on disk decide before
+    // anything is read: each block's 17-byte header, each record's 34 bytes and
+    // name, the archive and CRC trailers.
+    std::uint64_t largest = 14 + 10;
+    for (const auto& path : sources) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) return qarc_fail("cannot open '" + path + "': " + std::strerror(errno));
+        largest += static_cast<std::uint64_t>(info.st_size);
+    }
+    for (const auto& in : inputs) largest += 17 + 34 + in.name.size();
+    if (largest > 0x7FFFFFFFu) {
+        return qarc_fail("the archive could take " + std::to_string(largest) +
+                         " bytes; host and archive must stay below 2 GiB (2147483648 bytes)");
+    }
     std::string error;
     std::vector<std::uint8_t> hostbytes;
-    if (!host.empty() && !qarc_readinput(host, hostbytes, error)) return qarc_fail(error);
+    if (!host.empty() && !qarc_readinput(host, hostbytes, error, 0x7FFFFFFFu)) return qarc_fail(error);
     std::vector<PckMember> members;
     std::size_t total = 0;
     for (const auto& in : inputs) {
         PckMember m;
         m.name = in.name;
-        if (!qarc_readinput(in.path, m.data, error)) return qarc_fail(error);
+        if (!qarc_readinput(in.path, m.data, error, 0x7FFFFFFFu)) return qarc_fail(error);
         struct stat info {};
         if (stat(in.path.c_str(), &info) != 0) return qarc_fail("cannot open '" + in.path + "'");
         m.time = archive_time_of(info);

@@ -14,15 +14,16 @@ int run_list(const std::vector<std::string>& args) {
         return qarc_fail("list needs ARCHIVE (see 'qarc list --help')");
     }
     CCompressFile archive;
-    if (!qarc_open_unchanged(archive, args[0])) {
-        return qarc_archive_failure(args[0], archive.result);
+    CcfLocation location;
+    if (!qarc_open_archive(archive, args[0], location)) {
+        return 1;
     }
     std::vector<char> line(64 + 32768);  // 56 characters before a name of at most 32,767
     for (std::int32_t position = 1; ccf_getfileinfo(archive, position, line.data(), line.size()) == ccf_ok; ++position) {
         std::printf("%s\n", line.data());
     }
     if (ccf_close(archive) != ccf_ok) {
-        return qarc_archive_failure(args[0], archive.result);
+        return qarc_archive_failure(args[0], archive);
     }
     return std::fflush(stdout) == 0 ? 0 : qarc_fail("standard output: write failed");
 }
@@ -36,8 +37,9 @@ const QarcCommandRegistration registration({
     "  original size, compressed size, (saving%), CRC-32, MM-DD-YYYY HH:MM, name\n"
     "A member without a known time shows 00-00-0000 00:00. Nothing else is\n"
     "written to standard output. The file is never changed, not even when it\n"
-    "holds an older archive form (see 'qarc upgrade'). On an archive error the\n"
-    "result text and code go to standard error and the exit status is 1.\n",
+    "holds an older archive form (see 'qarc upgrade'). A file that holds no\n"
+    "archive, and an archive error, are named on standard error and the exit\n"
+    "status is then 1.\n",
     run_list,
 });
 

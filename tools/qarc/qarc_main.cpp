@@ -2,6 +2,8 @@
 // images that the setup program carries.
 #include "qarc_command.h"
 
+#include "platform.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +45,18 @@ bool qarc_wants_help(const std::vector<std::string>& args) {
                        [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
+namespace {
+int no_box(const char*, const char*, unsigned flags) {
+    return (flags & platform::mb_yesno) == platform::mb_yesno ? platform::id_no : platform::id_ok;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The setup program's reporter shows a box and keeps a log beside the
+    // executable; a command-line tool reports on standard error only, and
+    // every command names its own failures there.
+    platform::set_message_box_sink(no_box);
+    platform::set_executable_path("");
     if (argc < 2) {
         print_usage(stderr);
         return 1;

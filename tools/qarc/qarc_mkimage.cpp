@@ -11,7 +11,7 @@ int run_mkimage(const std::vector<std::string>& args) {
     if (args.size() != 2) return qarc_fail("mkimage needs DISKETTE and OUT (see 'qarc mkimage --help')");
     std::vector<std::uint8_t> disk;
     std::string error;
-    if (!qarc_readinput(args[0], disk, error)) return qarc_fail(error);
+    if (!qarc_readinput(args[0], disk, error, pck_disksize)) return qarc_fail(error);
     std::vector<std::uint8_t> image;
     bool made = false;
     {

@@ -1,5 +1,6 @@
 // qarc probe: tells the format of the diskette in a drive or of an image file.
 #include "qarc_command.h"
+#include "qarc_io.h"
 
 #include "cfloppybackend.h"
 #include "cposixfloppybackend.h"
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,12 +38,27 @@ int run_probe(const std::vector<std::string>& args) {
         backend.set_drive_path(drive, args[0]);
     }
     const std::string path = backend.drive_path(drive);
+    std::string error;
+    if (!qarc_readable_kind(path, error)) {
+        return qarc_fail(error);
+    }
 
     set_floppy_backend(&backend);
     CFloppyDisk disk;
     // cfd_open leaves the field alone only when it gets no work buffer.
     disk.last_error = ENOMEM;
-    const bool opened = cfd_open(disk, drive);
+    bool opened = cfd_open(disk, drive);
+    // A boot sector alone does not make a diskette: an image file must hold every sector it claims.
+    struct stat info {};
+    const std::uint64_t needed = std::uint64_t{disk.total_sectors} * 512;
+    if (opened && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) < needed) {
+        const std::string media = std::to_string(disk.media);
+        cfd_close(disk);
+        set_floppy_backend(nullptr);
+        return qarc_fail(path + ": holds " + std::to_string(info.st_size) + " bytes, but its boot sector describes " +
+                         std::to_string(needed) + " (media " + media + ")");
+    }
     if (opened) {
         std::printf("media %u, %u sectors, %u sectors per track, %u heads, %u cylinders\n",
                     static_cast<unsigned>(disk.media), static_cast<unsigned>(disk.total_sectors),
@@ -69,7 +86,8 @@ const QarcCommandRegistration registration({
     "setup diskette needs), total sectors, sectors per track, heads and cylinders.\n"
     "A: is /dev/fd0 and B: is /dev/fd1 unless QUILLON_DRIVE_A or QUILLON_DRIVE_B\n"
     "names another block device or image file.\n"
-    "Exits 1 when the drive does not open or the medium is of no known format.\n",
+    "Exits 1 when the drive does not open, the medium is of no known format, or\n"
+    "an image file is shorter than the format it claims.\n",
     run_probe,
 });
 

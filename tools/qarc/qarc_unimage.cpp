@@ -11,7 +11,9 @@ int run_unimage(const std::vector<std::string>& args) {
     if (args.size() != 2) return qarc_fail("unimage needs IMAGE and OUT (see 'qarc unimage --help')");
     std::vector<std::uint8_t> image;
     std::string error;
-    if (!qarc_readinput(args[0], image, error)) return qarc_fail(error);
+    // The signature, 80 records of a length and at most a track buffer, the CRC.
+    constexpr std::size_t largest = 10 + pck_trackcount * (4 + pck_maxtrackrecord) + 4;
+    if (!qarc_readinput(args[0], image, error, largest)) return qarc_fail(error);
     std::vector<std::uint8_t> disk;
     bool read = false;
     {

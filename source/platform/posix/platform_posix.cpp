@@ -38,14 +38,25 @@ std::int32_t read_timezone_bias() {
     return static_cast<std::int32_t>(-local.tm_gmtoff);
 }
 
-// Both are recorded at start-up, before the program does anything else.
-std::string own_path = read_own_executable_path();
-std::int32_t bias = read_timezone_bias();
+// Each is recorded on first use, which may come from another file's static
+// initialiser: a function-local value is built by then, a namespace-scope one
+// need not be.
+std::string& own_path() {
+    static std::string path = read_own_executable_path();
+    return path;
+}
+std::int32_t& bias() {
+    static std::int32_t seconds = read_timezone_bias();
+    return seconds;
+}
+
+// Both are read before main, as the program expects of them.
+[[maybe_unused]] const bool recorded_at_startup = (own_path(), bias(), true);
 
 }  // namespace
 
-const std::string& executable_path() { return own_path; }
-void set_executable_path(const std::string& path) { own_path = path; }
+const std::string& executable_path() { return own_path(); }
+void set_executable_path(const std::string& path) { own_path() = path; }
 
 bool name_exists(const char* path) {
     struct stat st{};
@@ -83,8 +94,8 @@ bool unlock_first_byte(std::FILE* file) {
 
 PathStyle native_path_style() { return PathStyle::posix; }
 
-std::int32_t timezone_bias() { return bias; }
-void set_timezone_bias(std::int32_t seconds) { bias = seconds; }
+std::int32_t timezone_bias() { return bias(); }
+void set_timezone_bias(std::int32_t seconds) { bias() = seconds; }
 
 LocalTime local_now() {
     const std::time_t now = std::time(nullptr);

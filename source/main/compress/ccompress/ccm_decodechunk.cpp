@@ -23,19 +23,21 @@ struct LocalBits {
         c.lookahead = std::uint16_t(buffer >> 48);
     }
     // Afterwards at least 57 bits are at hand, or the payload is exhausted.
-    void refill(CCompress& c) {
+    // False when the reader has gone too far past the payload's end.
+    bool refill(CCompress& c) {
         if (count >= 56) {
-            return;
+            return true;
         }
         if (end - pos >= 8) {
             buffer |= ccm::load_big_endian64(pos) >> count;
             pos += (63 - count) >> 3;
             count |= 56;
-        } else {
-            store(c);
-            ccm_fillbits(c);
-            load(c);
+            return true;
         }
+        store(c);
+        ccm_fillbits(c);
+        load(c);
+        return c.result == ccm_ok;
     }
     void drop(int n) {
         buffer <<= n;
@@ -106,7 +108,10 @@ void ccm_decodechunk(CCompress& c, std::uint32_t n) {
         }
         blockleft = (blockleft - 1) & 0xFFFF;
 
-        bits.refill(c);
+        if (!bits.refill(c)) {
+            bits.store(c);
+            break;
+        }
         const std::uint32_t symbol =
             lookup(c, bits.buffer, littable, ccm::literal_table_bits, ccm::literal_symbols);
         if (symbol >= std::uint32_t(ccm::literal_symbols)) {

@@ -48,7 +48,8 @@ bool read_block_bytes(CCompress& c, const Block& b, std::int64_t offset, std::si
 // Step: input position and length, method, original size. False with result set.
 bool prepare_input(CCompress& c, Block& b) {
     if (c.inkind == 1) {
-        if (c.inlength == -1) {
+        // An offset below -1 would read before the caller's buffer.
+        if (c.inlength <= -1 || c.inoffset < -1) {
             c.result = ccm_invalidoption;
             return false;
         }
@@ -134,7 +135,8 @@ bool prepare_input(CCompress& c, Block& b) {
 // Step: output position and room.
 bool prepare_output(CCompress& c, Block& b) {
     if (c.outkind == 1) {
-        if (c.outcapacity == 0xFFFFFFFFu) {
+        // An offset below -1 would write before the caller's buffer.
+        if (c.outcapacity == 0xFFFFFFFFu || c.outoffset < -1) {
             c.result = ccm_invalidoption;
             return false;
         }

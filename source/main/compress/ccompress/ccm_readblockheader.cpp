@@ -4,6 +4,9 @@
 // literal/length and the distance code.
 void ccm_readblockheader(CCompress& c) {
     c.blockleft = ccm_takebits(c, 16);
+    if (c.result != ccm_ok) {
+        return;
+    }
     ccm_readsmalllengths(c, ccm::code_length_symbols, 5, 3);
     if (c.result != ccm_ok) {
         return;

@@ -6,7 +6,8 @@ std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t off
     c.inbase = static_cast<const std::uint8_t*>(base);
     c.inoffset = offset;
     c.inlength = length;
-    if (offset == -1 || length == -1) {
+    // -1 and below: an offset before the caller's buffer, or no length at all.
+    if (offset <= -1 || length <= -1) {
         c.result = ccm_invalidoption;
         ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_setinputmemory", 20);
     }

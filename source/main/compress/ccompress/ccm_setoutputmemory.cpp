@@ -6,7 +6,7 @@ std::int16_t ccm_setoutputmemory(CCompress& c, void* base, std::int32_t offset, 
     c.outbase = static_cast<std::uint8_t*>(base);
     c.outoffset = offset;
     c.outcapacity = capacity;
-    if (offset == -1 || capacity == 0xFFFFFFFFu) {
+    if (offset <= -1 || capacity == 0xFFFFFFFFu) {
         c.result = ccm_invalidoption;
         ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_setoutputmemory", 20);
     }

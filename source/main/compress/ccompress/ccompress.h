@@ -68,6 +68,7 @@ public:
     std::uint32_t extcrc = 0;               // external-header mode: output CRC-32
     std::uint8_t external = 0;              // 1: external-header mode
     std::uint16_t copypos = 0;              // window index of the next byte a match copies
+    std::uint32_t zerobits = 0;             // implied zero bits the reader added past the payload
 
     // Bit reader and buffers of the run in progress (stale between runs).
     // bitbuffer holds the next payload bits left-aligned; its top bitcount
@@ -82,7 +83,8 @@ public:
     std::uint8_t* inbuffer = nullptr;        // file input: payload bytes read ahead
 };
 
-// Setters; the memory ones refuse -1 with result 5 and a report.
+// Setters; the memory ones refuse an offset or length of -1 or below (and
+// a capacity of 0xFFFFFFFF) with result 5 and a report.
 std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t offset, std::int32_t length);
 std::int16_t ccm_setoutputmemory(CCompress& c, void* base, std::int32_t offset, std::uint32_t capacity);
 std::int16_t ccm_setinputfile(CCompress& c, std::FILE* file, std::int32_t offset, std::int32_t length);

@@ -20,6 +20,11 @@ constexpr int literal_table_bits = 12;
 constexpr int small_table_bits = 8;
 constexpr int longest_code = 16;
 constexpr int no_zero_run = -1;
+// Past its payload the reader supplies zero bits. It adds up to 64 of them to
+// fill its look-ahead without their being used; a valid stream may go on to
+// use a short run of them. A stream that asks for more is damaged: decoding it
+// further would turn zero bits into output without end.
+constexpr std::uint32_t zero_bits_allowed = 64 + 64;
 
 // Loads eight payload bytes as one big-endian word.
 inline std::uint64_t load_big_endian64(const std::uint8_t* p) {
@@ -35,6 +40,7 @@ inline std::uint64_t load_big_endian64(const std::uint8_t* p) {
 
 // Refills bitbuffer byte by byte, reading the next piece of a file input when
 // the bytes at hand run out; sets bitcount to 64 once the payload is exhausted.
+// Sets "Failed CRC" once more zero bits than zero_bits_allowed were supplied.
 void ccm_fillbits(CCompress& c);
 
 // Reads the next piece of a file payload into inbuffer. False at its end.

@@ -5,6 +5,7 @@
 std::int16_t ccf_extractfiletomemory(CCompressFile& f, const char* name, void* buffer,
                                      std::uint32_t capacity) {
     f.result = ccf_ok;
+    f.oserror = 0;
     if (f.isopen == 0) {
         f.result = ccf_notopened;
     } else if (const CCompressFileEntry* entry = ccf_detail::findbyname(f, name)) {

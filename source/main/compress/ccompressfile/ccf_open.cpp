@@ -3,6 +3,7 @@
 std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
     static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_open";
     f.result = ccf_ok;
+    f.oserror = 0;
     if (f.isopen != 0) {
         f.result = ccf_alreadyopened;
         return ccf_reporterror(f, module, 217);
@@ -55,7 +56,7 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
         }
     }
     f.isopen = 1;
-    if (location.form == CcfForm::tecmp2 || location.form == CcfForm::tecomp) {
+    if ((location.form == CcfForm::tecmp2 || location.form == CcfForm::tecomp) && f.readonly == 0) {
         f.result = ccf_prepareformodify(f);
     }
     return ccf_reporterror(f, module, 217);

@@ -1,10 +1,13 @@
+#include <cerrno>
 #include <new>
+#include <string>
 
 #include "ccompressfile_internal.h"
 
-// Prepares a rewrite: a fresh temporary file in the archive's directory
-// receives the host prefix. The archive itself is not touched. When the
-// prefix cannot be copied whole, the temporary file is removed again.
+// Prepares a rewrite: a fresh temporary file beside the archive, named after
+// it (".NAME.XXXXXX.tmp"), receives the host prefix. The archive itself is
+// not touched. When the prefix cannot be copied whole, the temporary file is
+// removed again.
 std::int16_t ccf_prepareformodify(CCompressFile& f) {
     static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_prepareformodify";
     f.result = ccf_ok;
@@ -17,14 +20,21 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
         return ccf_reporterror(f, module, 68);
     }
     const CcfFileOps& ops = *f.fileops;
-    cpa_setpath(f.temppath, f.archivepath.path);
-    cpa_gettempname(f.temppath);
     const bool readable = platform::is_readable(f.archivepath.path);
     f.archivefile = readable ? ops.open(f.archivepath.path, "rb") : nullptr;
     // An archive that passes the access test but does not open would lose its prefix.
-    f.tempfile = readable && f.archivefile == nullptr ? nullptr : ops.open(f.temppath.path, "wb");
-    if (f.tempfile == nullptr) {
+    std::string temp;
+    if (!readable || f.archivefile != nullptr) {
+        f.tempfile = ccf_detail::createbeside(ops, f.archivepath.path, ".tmp", temp);
+    }
+    if (f.tempfile == nullptr || !cpa_setpath(f.temppath, temp.c_str())) {
+        f.oserror = errno;
         f.result = ccf_errortempfile;
+        if (f.tempfile != nullptr) {
+            ops.close(f.tempfile);
+            f.tempfile = nullptr;
+            ops.remove(temp.c_str());
+        }
     } else {
         bool copied = true;
         if (f.archivefile != nullptr) {
@@ -37,6 +47,7 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
                 left -= static_cast<std::uint32_t>(piece);
             }
         }
+        const int error = errno;
         const long written = ops.tell(f.tempfile);
         copied = ops.close(f.tempfile) == 0 && copied && written >= 0;
         f.tempfile = nullptr;
@@ -44,6 +55,7 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
             f.prefixlength = static_cast<std::uint32_t>(written);
             f.modified = 1;
         } else {
+            f.oserror = error;
             ops.remove(f.temppath.path);
             f.result = ccf_errortempfile;
         }

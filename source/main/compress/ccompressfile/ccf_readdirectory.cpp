@@ -117,6 +117,16 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
         }
         f.entries[count++] = std::move(entry);
     }
+    // A short-form block counts its 9 framing bytes in the compressed size; a
+    // record that gives it less describes no block that could be read or converted.
+    for (std::int32_t slot = 0; outcome == ccf_ok && location.form == CcfForm::tecmp2 && slot < count; ++slot) {
+        const CCompressFileEntry& entry = *f.entries[slot];
+        std::uint8_t method = 0xFF;
+        if (entry.compressedsize < 9 && ops.seek(f.archivefile, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
+            readall(ops, f.archivefile, &method, 1) && method <= 1) {
+            outcome = ccf_notopened;
+        }
+    }
     if (outcome != ccf_ok) {
         release_all(f, count);
     }

@@ -1,7 +1,10 @@
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "ccompressfile_internal.h"
 #include "ccr.h"
+#include "platform_names.h"
 
 namespace ccf_detail {
 
@@ -188,12 +191,40 @@ struct Rewrite {
                 return false;
             }
         }
-        if (!write_directory() || !ops.flushsync(f.tempfile)) {
+        // The new file takes the archive's permissions and owner before it takes its name.
+        if (!write_directory() || (archiveexisted && !platform::copy_mode_and_owner(f.tempfile, f.archivepath.path)) ||
+            !ops.flushsync(f.tempfile)) {
             return false;
         }
         const bool closed = ops.close(f.tempfile) == 0;
         f.tempfile = nullptr;
         return closed && (f.hascrctrailer == 0 || append_crc_trailer());
+    }
+
+    // Decodes every member of the finished temporary file: a rewrite must
+    // never replace an archive whose members check out by one whose do not.
+    bool verify() {
+        std::FILE* source = ops.open(f.temppath.path, "rb");
+        std::FILE* sink = platform::open_null_sink();
+        bool good = source != nullptr && sink != nullptr;
+        CCompress engine;
+        engine.reporterrors = 0;
+        for (std::int32_t slot = 0; good && slot < ccf_maxentries; ++slot) {
+            if (const CCompressFileEntry* entry = f.entries[slot].get()) {
+                CCompressFileEntry written;  // every block is now in the long form
+                written.originalsize = entry->originalsize;
+                written.compressedsize = entry->compressedsize;
+                written.offset = entry->offset;
+                good = decodeblock(ops, engine, source, written, sink, nullptr, 0);
+            }
+        }
+        if (source != nullptr) {
+            ops.close(source);
+        }
+        if (sink != nullptr) {
+            std::fclose(sink);
+        }
+        return good;
     }
 
     void close_streams() {
@@ -210,7 +241,8 @@ struct Rewrite {
 
 }  // namespace
 
-// Any failure leaves the archive as it was and removes the temporary file.
+// Any failure leaves the archive as it was and removes the temporary file;
+// so does a rewritten file any of whose members fails to decode.
 std::int16_t rewrite(CCompressFile& f, std::uint8_t* copybuffer) {
     Rewrite work{f, *f.fileops, copybuffer};
     const CcfFileOps& ops = work.ops;
@@ -226,32 +258,44 @@ std::int16_t rewrite(CCompressFile& f, std::uint8_t* copybuffer) {
     f.lastpercent = 0;
     std::strcpy(f.statustext, "Updating Archive...");
     f.ccf_onstart();
-    const bool built = work.build(archiveexisted);
+    errno = 0;
+    bool built = work.build(archiveexisted);
+    // The system's reason for a failed build; a member that fails its check has none.
+    const int builderror = built ? 0 : errno;
     work.close_streams();
+    built = built && work.verify();
     f.ccf_onend();
     if (!built) {
+        f.oserror = builderror;
         ops.remove(f.temppath.path);
         f.result = ccf_closefailed;
         return ccf_closefailed;
     }
-    CPath backup;
-    cpa_setpath(backup, f.archivepath.path);
-    cpa_gettempname(backup);
-    if (archiveexisted && ops.rename(f.archivepath.path, backup.path) != 0) {
-        ops.remove(f.temppath.path);
-        f.result = ccf_closefailed;
-        return ccf_closefailed;
+    // The archive steps aside to a fresh name of its own until the new file has taken its place.
+    std::string backup;
+    if (archiveexisted) {
+        std::FILE* reserved = createbeside(ops, f.archivepath.path, ".bak", backup);
+        if (reserved == nullptr || ops.close(reserved) != 0 || ops.rename(f.archivepath.path, backup.c_str()) != 0) {
+            f.oserror = errno;
+            if (!backup.empty()) {
+                ops.remove(backup.c_str());
+            }
+            ops.remove(f.temppath.path);
+            f.result = ccf_closefailed;
+            return ccf_closefailed;
+        }
     }
     if (ops.rename(f.temppath.path, f.archivepath.path) != 0) {
+        f.oserror = errno;
         if (archiveexisted) {
-            ops.rename(backup.path, f.archivepath.path);
+            ops.rename(backup.c_str(), f.archivepath.path);
         }
         ops.remove(f.temppath.path);
         f.result = ccf_closefailed;
         return ccf_closefailed;
     }
     if (archiveexisted) {
-        ops.remove(backup.path);
+        ops.remove(backup.c_str());
     }
     f.result = ccf_ok;
     return ccf_ok;

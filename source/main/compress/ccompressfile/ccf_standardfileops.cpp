@@ -1,5 +1,6 @@
 #include "ccompressfile.h"
 #include "platform_files.h"
+#include "platform_names.h"
 
 namespace {
 
@@ -16,10 +17,11 @@ long standard_tell(std::FILE* file) { return std::ftell(file); }
 int standard_rename(const char* from, const char* to) { return std::rename(from, to); }
 int standard_remove(const char* path) { return std::remove(path); }
 bool standard_flushsync(std::FILE* file) { return platform::flush_and_sync(file); }
+std::FILE* standard_createnew(const char* path) { return platform::create_new_file(path); }
 
 const CcfFileOps standard_ops = {standard_open, standard_close, standard_read, standard_write,
                                  standard_seek, standard_tell,  standard_rename, standard_remove,
-                                 standard_flushsync};
+                                 standard_flushsync, standard_createnew};
 
 }  // namespace
 

@@ -65,6 +65,8 @@ struct CcfFileOps {
     int (*rename)(const char* from, const char* to);  // 0 on success
     int (*remove)(const char* path);                  // 0 on success
     bool (*flushsync)(std::FILE* file);  // flush the stream and commit it to the disk
+    // A new file for writing, never an existing name nor through a link.
+    std::FILE* (*createnew)(const char* path);
 };
 
 // The operations on the real file system.
@@ -127,6 +129,10 @@ public:
     std::uint8_t hascrctrailer = 0;
     std::uint32_t prefixlength = 0;
     const CcfFileOps* fileops;  // the real file system unless a test swaps it
+    // 1: the archive is only read; opening an older form prepares no rewrite.
+    std::uint8_t readonly = 0;
+    // The system's error number behind the last failure, 0 when none is known.
+    std::int32_t oserror = 0;
 };
 
 std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create);
@@ -136,7 +142,16 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create);
 // 32,767 bytes, and a caller's buffer is usually far smaller.
 std::int16_t ccf_getfilename(CCompressFile& f, std::int32_t position, char* out, std::size_t capacity);
 std::int16_t ccf_getfileinfo(CCompressFile& f, std::int32_t position, char* out, std::size_t capacity);
+// Extracts the member called name into the file target (name when target is
+// null). The data goes to a fresh file beside the target, which takes the
+// target's name only when it is complete: a failure leaves whatever stood at
+// the name untouched, and a link there is replaced, never followed. A
+// directory or device at the name, or the archive itself, is refused with
+// ccf_errorcreating.
 std::int16_t ccf_extractfile(CCompressFile& f, const char* name, const char* target);
+// Decodes member `position` (from 1) into an open stream, at its current
+// position. The stream is the caller's: on failure it holds what was written.
+std::int16_t ccf_extractfiletostream(CCompressFile& f, std::int32_t position, std::FILE* out);
 std::int16_t ccf_extractfiletomemory(CCompressFile& f, const char* name, void* buffer,
                                      std::uint32_t capacity);
 std::int16_t ccf_close(CCompressFile& f);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "ccompressfile.h"
 
@@ -45,11 +46,23 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location);
 // time when there is one. False when the time has no calendar date.
 bool entrydate(const CCompressFileEntry& entry, platform::LocalTime& date);
 
-// Decodes one member from the archive (or temporary) file into the output the
-// hook has been told about by run. Sets f.result; returns it.
-// Kind of output: a file stream or a memory buffer.
+// Decodes one member from the archive (or temporary) file into a file stream,
+// or into a memory buffer when outfile is null. Sets f.result; returns it.
 std::int16_t extractmember(CCompressFile& f, const CCompressFileEntry& entry, const char* name,
                            std::FILE* outfile, void* buffer, std::uint32_t capacity);
+
+// Decodes the block of entry from source (positioned anywhere) with engine
+// into outfile, or into buffer when outfile is null. A block whose header
+// does not give the directory's original size is refused before anything is
+// written. True when the block decoded and checked out.
+bool decodeblock(const CcfFileOps& ops, CCompress& engine, std::FILE* source, const CCompressFileEntry& entry,
+                 std::FILE* outfile, void* buffer, std::uint32_t capacity);
+
+// Creates a fresh file beside target, named "." + target's file name +
+// "." + six random characters + suffix, the name cut so that it stays within
+// 255 bytes. nullptr when none could be made (errno tells why); name holds
+// the path of the file made.
+std::FILE* createbeside(const CcfFileOps& ops, const char* target, const char* suffix, std::string& name);
 
 // The rewrite performed by ccf_close when modified is set; copybuffer holds
 // ccf_copybuffersize bytes. Sets f.result; returns it.

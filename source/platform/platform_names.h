@@ -1,0 +1,46 @@
+// What stands at a name on disk, and files made fresh there: the archive
+// writes every file under a new name and renames it into place, so that it
+// never writes through a link or into a device, and never leaves half a file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform.h"
+
+namespace platform {
+
+// The kind of what stands at a name; a link is reported as a link, not followed.
+enum class NameKind : std::uint8_t {
+    missing,    // nothing, or it cannot be looked at
+    file,       // an ordinary file
+    link,       // a symbolic link
+    directory,
+    special,    // a device, FIFO, socket or anything else
+};
+NameKind name_kind(const char* path);
+
+// Creates a new, empty file for binary writing with the permissions any new
+// file gets. Never opens an existing name and never follows a link there.
+// nullptr when it cannot be made; the system's reason is then in errno.
+std::FILE* create_new_file(const char* path);
+
+// True when the name `other` (not followed when it is a link) is the file
+// that `path` leads to.
+bool same_file(const char* path, const char* other);
+
+// Sets the access and modification time (and creation time where the system
+// keeps one) of an open stream's file, flushing the stream first.
+bool set_file_time(std::FILE* file, const LocalTime& local);
+
+// Gives an open stream's file these attribute bits, as set_file_attributes does.
+bool set_file_attributes(std::FILE* file, std::uint32_t attributes);
+
+// Gives an open stream's file the permissions and the owner of the file at
+// `from`. False, with the reason in errno, when either cannot be given.
+bool copy_mode_and_owner(std::FILE* file, const char* from);
+
+// A stream that takes any number of bytes and keeps none.
+std::FILE* open_null_sink();
+
+}  // namespace platform
