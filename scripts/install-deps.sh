@@ -13,6 +13,10 @@ packages=(
   jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine
   # the demo diskette: assembler, FAT tools, emulator; the manuals
   nasm dosfstools mtools qemu-system-x86 poppler-utils libxml2-utils
+  # the wizard's window: Qt 6 Widgets, the free MS Sans Serif and Tahoma fonts
+  qt6-base-dev qt6-qpa-plugins fonts-wine
+  # driving the window in tests: virtual X server, input, window info, screenshots
+  xvfb xdotool x11-utils imagemagick
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")
