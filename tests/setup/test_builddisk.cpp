@@ -200,6 +200,23 @@ TEST_F(DiskBuild, StopConfirmedDuringCylinder40FinishesItAndWritesNoMore) {
     expect_drive_page(form);
 }
 
+TEST_F(DiskBuild, AStopConfirmedWhileTheBuildingPageIsPaintedStartsNoBuild) {
+    TFMainform form(view);
+    reach_drive_page(form);
+    view.on_dispatch = [&](int count) {
+        if (count == 1) {  // the building page's paint, before the first cylinder
+            view.answers = {platform::id_yes};
+            view.request_close();
+        }
+    };
+    build(form);
+    EXPECT_EQ(view.boxes(), (Journal{"box Confirm: Stop creating disk?"}));
+    EXPECT_FALSE(view.closed);
+    EXPECT_EQ(view.dispatches, 1);
+    EXPECT_EQ(read_bytes(drive_a), fresh_drive_a);
+    expect_drive_page(form);
+}
+
 TEST_F(DiskBuild, LeavingWhileAStopIsPendingClosesOnlyAfterTheBuildReleasedTheDrive) {
     TFMainform form(view);
     reach_drive_page(form);

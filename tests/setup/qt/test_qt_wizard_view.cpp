@@ -536,10 +536,10 @@ TEST_F(QtWizardViewTest, StopQuestionDuringABuildEndsItOnThePageBefore) {
     make_diskette();
     const std::vector<std::uint8_t> before = floppy_test::read_file(drive_);
     go_to_drive_page();
-    // A close request as soon as the build runs, from the build's own dispatch.
+    // A close request once a few cylinders are written, from the build's own dispatch.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (form_->Building) {
+        if (form_->Building && qobject_cast<QProgressBar*>(widget(Control::PBStatus))->value() >= 5) {
             closer.stop();
             view_->request_close();
         }
