@@ -119,10 +119,7 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
         c.arrange(*this);
         FakeView fresh;
         TFMainform form(fresh);
-        fresh.run();
-        fresh.check(Control::RBBUILD);
-        form.BNextClick();
-        fresh.select_item(Control::CBDrive, 0);
+        reach_drive_page(fresh, form, 0);
         testing::internal::CaptureStdout();
         form.BNextClick();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
@@ -269,10 +266,7 @@ TEST_F(DiskBuild, FailedOrStoppedImageFileBuildsLeaveNothingAndKeepTheEarlierFil
         fs::copy_file(PAYLOAD_ARCHIVE, program);
         FakeView fresh;
         TFMainform form(fresh);
-        fresh.run();
-        fresh.check(Control::RBBUILD);
-        form.BNextClick();
-        fresh.select_item(Control::CBDrive, 2);
+        reach_drive_page(fresh, form, 2);
         fresh.chosen_image = target.string();
         if (what == "stopped") {
             fresh.on_dispatch = [&](int count) {
