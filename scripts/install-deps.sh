@@ -13,9 +13,13 @@ packages=(
   jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine
   # the demo diskette: assembler, FAT tools, emulator; the manuals
   nasm dosfstools mtools qemu-system-x86 poppler-utils libxml2-utils
-  # the Windows program: cross compiler, GoogleTest's source for it, Wine to
-  # run it (32-bit Wine comes from the i386 architecture), a display to drive it
-  g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386 xvfb xdotool
+  # the wizard's window: Qt 6 Widgets, the free MS Sans Serif and Tahoma fonts
+  qt6-base-dev qt6-qpa-plugins fonts-wine
+  # driving the window in tests: virtual X server, input, window info, screenshots
+  xvfb xdotool x11-utils imagemagick
+  # the Windows program: cross compiler, mingw zlib and GoogleTest's source for
+  # its tests, Wine to run it (32-bit Wine comes from the i386 architecture)
+  g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")

@@ -16,12 +16,6 @@ bool flush_and_sync(std::FILE* file);
 
 namespace platform {
 
-// A new, empty file beside target for writing in binary mode, named
-// "." + target's name + ".XXXXXX.tmp". Made exclusively: never an existing
-// name, never through a link. nullptr when it cannot be made, with error set
-// to the system's code.
-std::FILE* create_file_beside(const std::string& target, std::string& temporary, int& error);
-
 // Gives the file named from the name to, replacing whatever stands at to in
 // one step (a link there is replaced, never followed). False with error set.
 bool replace_name(const std::string& from, const std::string& to, int& error);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform.h"
 
@@ -24,6 +25,15 @@ NameKind name_kind(const char* path);
 // file gets. Never opens an existing name and never follows a link there.
 // nullptr when it cannot be made; the system's reason is then in errno.
 std::FILE* create_new_file(const char* path);
+
+// Creates a fresh file beside target with create (create_new_file unless a
+// test stands in), named "." + target's file name + "." + six random
+// characters + suffix, the name cut so that it stays within 255 bytes.
+// nullptr when none could be made (errno tells why); name holds the path of
+// the file made.
+using NewFileCreator = std::FILE* (*)(const char* path);
+std::FILE* create_file_beside(const char* target, const char* suffix, std::string& name,
+                              NewFileCreator create = create_new_file);
 
 // True when the name `other` (not followed when it is a link) is the file
 // that `path` leads to.

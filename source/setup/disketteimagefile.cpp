@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform_files.h"
+#include "platform_names.h"
 
 DisketteImageFile::~DisketteImageFile() {
     discard();
@@ -12,7 +13,12 @@ DisketteImageFile::~DisketteImageFile() {
 bool DisketteImageFile::create(const std::string& target) {
     discard();
     target_ = target;
-    file_ = platform::create_file_beside(target, temporary_, error);
+    errno = 0;
+    file_ = platform::create_file_beside(target.c_str(), ".tmp", temporary_);
+    if (file_ == nullptr) {
+        error = errno != 0 ? errno : EIO;
+        temporary_.clear();
+    }
     return file_ != nullptr;
 }
 

@@ -25,6 +25,8 @@ constexpr int choice_width = panel_width - choice_left - 8;
 constexpr int choice_height = 17;
 
 constexpr const char* drive_items[] = {"A:", "B:", image_file_item};
+// Wide enough for "Image file..." in the closed list; "A:" and "B:" alone took 46.
+constexpr int drive_list_width = 90;
 
 constexpr ControlDescription control(Control id, const char* name, ControlKind kind, Control parent, Place place,
                                      const char* text, FontDescription font = sans_serif,
@@ -75,7 +77,7 @@ constexpr ControlDescription separator() {
 
 constexpr ControlDescription drive_list() {
     ControlDescription d =
-        control(Control::CBDrive, "CBDrive", ControlKind::drop_down_list, Control::Panel3, {16, 147, 46, 21}, "");
+        control(Control::CBDrive, "CBDrive", ControlKind::drop_down_list, Control::Panel3, {16, 147, drive_list_width, 21}, "");
     d.items = drive_items;
     d.item_count = static_cast<int>(std::size(drive_items));
     d.tab_order = 0;

@@ -34,8 +34,18 @@ void TFMainform::UpdatePage() {
         view_.set_enabled(Control::BBack, false);
         view_.set_enabled(Control::BNext, false);
         view_.set_enabled(Control::BCancel, true);
+        // From here on a close request asks to stop the build, also while the
+        // building page is being painted, before the build itself has begun.
+        Building = true;
+        StopBuild = false;
         view_.dispatch_pending_messages();  // paint the building page first
-        const bool built = BuildDisk();
+        bool built = false;
+        if (StopBuild) {
+            Building = false;  // stopped before it began: nothing was touched
+            StopBuild = false;
+        } else {
+            built = BuildDisk();
+        }
         Page = built ? 4 : 2;
         UpdatePage();
         if (CloseAfterBuild) {

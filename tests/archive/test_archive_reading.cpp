@@ -412,10 +412,12 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         b[good.directoryoffset + 1] = 0x80;
         cases.push_back({"negative name length", b, 2});
     }
-    {
-        Bytes b = good.bytes;  // a record cut short by the trailer
-        b.erase(b.begin() + static_cast<std::ptrdiff_t>(trailer) - 3, b.begin() + static_cast<std::ptrdiff_t>(trailer));
-        cases.push_back({"record cut short", b, 2});
+    for (const std::ptrdiff_t cut : {1, 2, 3}) {
+        // The trailer follows a record that lacks its last bytes: its fields would come from the trailer.
+        static const char* const what[] = {"record cut short by 1", "record cut short by 2", "record cut short by 3"};
+        Bytes b = good.bytes;
+        b.erase(b.begin() + static_cast<std::ptrdiff_t>(trailer) - cut, b.begin() + static_cast<std::ptrdiff_t>(trailer));
+        cases.push_back({what[cut - 1], b, 2});
     }
     {
         // 32,768 empty-named "TeCMP2" records (26 bytes each): one too many.

@@ -214,7 +214,8 @@ const FaultCase fault_cases[] = {
 
 // Every call of every operation fails once, in turn, across open and close:
 // the outcome is either the complete rewrite or the untouched original, and
-// no temporary or backup file is left behind.
+// no temporary or backup file is left behind. Each operation must be reached
+// at least once, so that a step dropped from the rewrite is noticed.
 void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& expected,
                      bool faults_in_open, int& injected) {
     for (const FaultCase& c : fault_cases) {
@@ -247,6 +248,7 @@ void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& e
             EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
             if (!fault.fired) {
                 EXPECT_TRUE(success);
+                EXPECT_GT(n, 1) << "no call of this operation was reached";
                 break;
             }
             ++injected;

@@ -78,12 +78,29 @@ TEST_F(QarcArchive, ExtractWritesMembersAndRefusesEscapingNames) {
     members.push_back(stored_member("C:drive.txt", text_bytes(10, 3)));
     members.push_back(stored_member("sub/../../up.txt", text_bytes(10, 4)));
     members.push_back(stored_member("sub/../fine.txt", text_bytes(10, 5)));
+    members.push_back(stored_member("../esc/x.txt", text_bytes(10, 6)));
+    members.push_back(stored_member("..\\esc\\y.txt", text_bytes(10, 7)));
+    members.push_back(stored_member("sub/..", text_bytes(10, 8)));
+    members.push_back(stored_member("", text_bytes(10, 9)));
     const std::string path = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
     const fs::path target = dir_ / "t";
     const QarcRun r = qarc("extract " + quoted(path) + " -C " + quoted(target));
     EXPECT_EQ(r.status, 1);
-    for (const char* refused : {"../outside.txt", "/abs.txt", "C:drive.txt", "sub/../../up.txt"}) {
-        EXPECT_NE(r.err.find(std::string("member '") + refused + "' refused"), std::string::npos) << r.err;
+    // Each name breaks one rule only, so each refusal is seen for its own reason.
+    const std::pair<const char*, const char*> refusals[] = {
+        {"../outside.txt", "climbs out of the target directory"},
+        {"/abs.txt", "absolute name"},
+        {"C:drive.txt", "drive prefix"},
+        {"sub/../../up.txt", "climbs out of the target directory"},
+        {"../esc/x.txt", "climbs out of the target directory"},
+        {"..\\esc\\y.txt", "climbs out of the target directory"},
+        {"sub/..", "names the target directory itself"},
+        {"", "empty name"},
+    };
+    for (const auto& [name, why] : refusals) {
+        EXPECT_NE(r.err.find(std::string("member '") + name + "' refused: " + why + "; nothing written for it\n"),
+                  std::string::npos)
+            << name << "\n" << r.err;
     }
     EXPECT_EQ(read_bytes(target / "manual.htm"), members[0].data);
     EXPECT_EQ(read_bytes(target / "Docs" / "guide.pdf"), members[1].data);

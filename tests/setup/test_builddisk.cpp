@@ -119,10 +119,7 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
         c.arrange(*this);
         FakeView fresh;
         TFMainform form(fresh);
-        fresh.run();
-        fresh.check(Control::RBBUILD);
-        form.BNextClick();
-        fresh.select_item(Control::CBDrive, 0);
+        reach_drive_page(fresh, form, 0);
         testing::internal::CaptureStdout();
         form.BNextClick();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
@@ -200,6 +197,23 @@ TEST_F(DiskBuild, StopConfirmedDuringCylinder40FinishesItAndWritesNoMore) {
     expect_drive_page(form);
 }
 
+TEST_F(DiskBuild, AStopConfirmedWhileTheBuildingPageIsPaintedStartsNoBuild) {
+    TFMainform form(view);
+    reach_drive_page(form);
+    view.on_dispatch = [&](int count) {
+        if (count == 1) {  // the building page's paint, before the first cylinder
+            view.answers = {platform::id_yes};
+            view.request_close();
+        }
+    };
+    build(form);
+    EXPECT_EQ(view.boxes(), (Journal{"box Confirm: Stop creating disk?"}));
+    EXPECT_FALSE(view.closed);
+    EXPECT_EQ(view.dispatches, 1);
+    EXPECT_EQ(read_bytes(drive_a), fresh_drive_a);
+    expect_drive_page(form);
+}
+
 TEST_F(DiskBuild, LeavingWhileAStopIsPendingClosesOnlyAfterTheBuildReleasedTheDrive) {
     TFMainform form(view);
     reach_drive_page(form);
@@ -252,10 +266,7 @@ TEST_F(DiskBuild, FailedOrStoppedImageFileBuildsLeaveNothingAndKeepTheEarlierFil
         fs::copy_file(PAYLOAD_ARCHIVE, program);
         FakeView fresh;
         TFMainform form(fresh);
-        fresh.run();
-        fresh.check(Control::RBBUILD);
-        form.BNextClick();
-        fresh.select_item(Control::CBDrive, 2);
+        reach_drive_page(fresh, form, 2);
         fresh.chosen_image = target.string();
         if (what == "stopped") {
             fresh.on_dispatch = [&](int count) {

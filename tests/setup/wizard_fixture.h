@@ -154,14 +154,15 @@ public:
         ASSERT_EQ(run(command + " >/dev/null"), 0) << command;
     }
 
-    // The form shown, drive page reached with drive item chosen.
-    void reach_drive_page(TFMainform& form, int drive_item = 0) {
-        view.run();
-        view.check(Control::RBBUILD);
+    // The form shown on on_view, drive page reached with drive item chosen.
+    static void reach_drive_page(FakeView& on_view, TFMainform& form, int drive_item = 0) {
+        on_view.run();
+        on_view.check(Control::RBBUILD);
         form.BNextClick();
         ASSERT_EQ(form.Page, 2);
-        view.select_item(Control::CBDrive, drive_item);
+        on_view.select_item(Control::CBDrive, drive_item);
     }
+    void reach_drive_page(TFMainform& form, int drive_item = 0) { reach_drive_page(view, form, drive_item); }
 
     void expect_drive_page(const TFMainform& form) {
         EXPECT_EQ(form.Page, 2);

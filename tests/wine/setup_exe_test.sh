@@ -33,13 +33,18 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   if [ -n "$display" ]; then
-    xwd -root -display "$display" -silent > "$(dirname "$setup_exe")/setup-test-failure.xwd" 2>/dev/null || true
+    import -display "$display" -window root "$(dirname "$setup_exe")/setup-test-failure.png" 2>/dev/null || true
   fi
   exit 1
 }
 
-# A display of our own: the first free number from 90 on.
-for n in $(seq 90 120); do
+# The session's display when there is one (Wine's desktop process keeps the
+# display it started with), else one of our own: the first free from 140 on.
+if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
+  display=$DISPLAY
+fi
+for n in $(seq 140 170); do
+  [ -n "$display" ] && break
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!

@@ -1,5 +1,6 @@
 // The platform layer on POSIX systems (Linux first).
 #include "platform.h"
+#include "platform_posix_internal.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -124,19 +125,23 @@ bool set_file_time(const char* path, const LocalTime& local) {
     return ::utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
+mode_t mode_with_attributes(mode_t mode, std::uint32_t attributes) {
+    mode &= 07777;
+    if ((attributes & attribute_readonly) != 0) {
+        return mode & static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    // Reading the umask means setting it; it is put back at once.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mode | static_cast<mode_t>(S_IWUSR | ((S_IWGRP | S_IWOTH) & ~mask));
+}
+
 bool set_file_attributes(const char* path, std::uint32_t attributes) {
     struct stat st{};
     if (::stat(path, &st) != 0) {
         return false;
     }
-    mode_t mode = st.st_mode & 07777;
-    if ((attributes & attribute_readonly) != 0) {
-        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode |= static_cast<mode_t>(S_IWUSR | ((S_IWGRP | S_IWOTH) & ~mask));
-    }
+    const mode_t mode = mode_with_attributes(st.st_mode, attributes);
     return mode == (st.st_mode & 07777) || ::chmod(path, mode) == 0;
 }
 

@@ -1,5 +1,5 @@
-// Files made fresh beside their final name, and the user's private
-// temporary directory, on POSIX systems.
+// Renames, the user's private temporary directory and the terminal, on POSIX
+// systems.
 #include "platform_files.h"
 
 #include <fcntl.h>
@@ -13,34 +13,6 @@
 #include <vector>
 
 namespace platform {
-
-std::FILE* create_file_beside(const std::string& target, std::string& temporary, int& error) {
-    const std::size_t slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = directory + "." + name + ".XXXXXX.tmp";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    // mkstemps opens with O_CREAT | O_EXCL, which never follows a link at the name.
-    const int fd = ::mkstemps(buffer.data(), 4);
-    if (fd < 0) {
-        error = errno;
-        return nullptr;
-    }
-    // The mode a new file would get, not mkstemp's 0600.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* file = ::fdopen(fd, "w+b");
-    if (file == nullptr) {
-        error = errno;
-        ::close(fd);
-        ::unlink(buffer.data());
-        return nullptr;
-    }
-    temporary.assign(buffer.data());
-    return file;
-}
 
 bool replace_name(const std::string& from, const std::string& to, int& error) {
     if (::rename(from.c_str(), to.c_str()) != 0) {

@@ -1,5 +1,6 @@
 // Names on disk and fresh files on POSIX systems.
 #include "platform_names.h"
+#include "platform_posix_internal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,14 +76,7 @@ bool set_file_attributes(std::FILE* file, std::uint32_t attributes) {
     if (::fstat(fd, &st) != 0) {
         return false;
     }
-    mode_t mode = st.st_mode & 07777;
-    if ((attributes & attribute_readonly) != 0) {
-        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode |= static_cast<mode_t>(S_IWUSR | ((S_IWGRP | S_IWOTH) & ~mask));
-    }
+    const mode_t mode = mode_with_attributes(st.st_mode, attributes);
     return mode == (st.st_mode & 07777) || ::fchmod(fd, mode) == 0;
 }
 

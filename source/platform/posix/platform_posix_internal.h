@@ -1,0 +1,15 @@
+// Helpers shared by the POSIX files of the platform layer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+namespace platform {
+
+// The permission bits (of mode) that the archive's attribute bits ask for:
+// read-only clears every write bit; otherwise the owner may write, and group
+// and others as the umask allows.
+mode_t mode_with_attributes(mode_t mode, std::uint32_t attributes);
+
+}  // namespace platform

@@ -1,0 +1,408 @@
+#include "qt_wizard_view.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "platform.h"
+#include "qt_controls.h"
+#include "qt_message_box.h"
+#include "qt_wizard_window.h"
+
+namespace {
+
+// The view the platform layer's message boxes belong to.
+QtWizardView* current_view = nullptr;
+
+int message_box_sink(const char* text, const char* caption, unsigned flags) {
+    QWidget* owner = current_view != nullptr ? current_view->window() : nullptr;
+    return show_message_box(owner, text != nullptr ? text : "", caption != nullptr ? caption : "", flags);
+}
+
+void message_pump() {
+    QCoreApplication::processEvents();
+}
+
+std::size_t index(Control control) {
+    return static_cast<std::size_t>(control);
+}
+
+QString qt_text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+QtWizardView::QtWizardView() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    load_wizard_fonts();
+    pump_delay_ms_ = std::clamp(qEnvironmentVariableIntValue(test_pump_delay_variable), 0, 1000);
+    current_view = this;
+    platform::set_message_box_sink(&message_box_sink);
+    platform::set_message_pump(&message_pump);
+}
+
+QtWizardView::~QtWizardView() {
+    if (current_view == this) {
+        current_view = nullptr;
+        platform::set_message_box_sink(nullptr);
+        platform::set_message_pump(nullptr);
+    }
+}
+
+// ---- The application --------------------------------------------------------
+
+void QtWizardView::set_application_title(const std::string& title) {
+    title_ = title;
+}
+
+std::string QtWizardView::application_title() const {
+    return title_;
+}
+
+void QtWizardView::create_window(const FormDescription& form, WizardEvents& events) {
+    form_ = &form;
+    widgets_.fill(nullptr);
+    groups_.clear();
+    window_ = std::make_unique<WizardWindow>();
+    window_->setObjectName(QString::fromLatin1(form.name));
+    window_->setFixedSize(form.client_width, form.client_height);
+    const QColor face = qt_colour(form.background);
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, face);
+    palette.setColor(QPalette::Button, face);
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
+    if (const QScreen* screen = window_->screen()) {
+        const QRect area = screen->availableGeometry();
+        window_->move(area.x() + (area.width() - window_->width()) / 2,
+                      area.y() + (area.height() - window_->height()) / 2);
+    }
+
+    for (std::size_t i = 0; i < control_count; ++i) {
+        styles_[i] = form.controls[i].font.style;
+        create_control(form.controls[i]);
+    }
+    set_tab_order();
+
+    auto* next = static_cast<QPushButton*>(widgets_[index(Control::BNext)]);
+    next->setDefault(true);
+    window_->default_button = next;
+    const std::pair<Control, void (WizardEvents::*)()> handlers[] = {
+        {Control::BNext, &WizardEvents::BNextClick},
+        {Control::BBack, &WizardEvents::BBackClick},
+        {Control::BCancel, &WizardEvents::BCancelClick},
+    };
+    for (const auto& [control, handler] : handlers) {
+        QObject::connect(static_cast<QPushButton*>(widgets_[index(control)]), &QPushButton::clicked, window_.get(),
+                         [&events, handler = handler] { (events.*handler)(); });
+    }
+    // Events only once the window is complete.
+    window_->events = &events;
+}
+
+void QtWizardView::create_control(const ControlDescription& d) {
+    const std::size_t i = index(d.id);
+    QWidget* parent = d.parent == on_form ? window_.get() : widgets_[index(d.parent)];
+    QRect place(d.place.left, d.place.top, d.place.width, d.place.height);
+    const QString text = QString::fromLatin1(d.text);
+    QWidget* widget = nullptr;
+
+    switch (d.kind) {
+    case ControlKind::image: {
+        auto* image = new QLabel(parent);
+        const QString resource = QStringLiteral(":/quillon/") + text;
+        QPixmap picture;
+        if (qApp->devicePixelRatio() > 1.0 && picture.load(resource + QStringLiteral("@2x.xpm"))) {
+            picture.setDevicePixelRatio(2.0);
+        } else {
+            picture.load(resource + QStringLiteral(".xpm"));
+        }
+        image->setPixmap(picture);
+        image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        image->setAccessibleName(QString::fromLatin1(accessible_banner));
+        widget = image;
+        break;
+    }
+    case ControlKind::panel:
+        widget = new PanelWidget(parent, d.background, d.bevel);
+        break;
+    case ControlKind::label: {
+        auto* label = new TextLabel(parent, qt_colour(d.text_colour));
+        label->setText(text);
+        widget = label;
+        break;
+    }
+    case ControlKind::button: {
+        auto* button = new QPushButton(text, parent);
+        button->setAutoDefault(true);  // Enter presses the focused button
+        widget = button;
+        break;
+    }
+    case ControlKind::radio_button: {
+        // The radio buttons of one panel share a group widget, placed around them.
+        QRect group_place;
+        for (std::size_t j = 0; j < control_count; ++j) {
+            const ControlDescription& other = form_->controls[j];
+            if (other.kind == ControlKind::radio_button && other.parent == d.parent) {
+                group_place |= QRect(other.place.left, other.place.top, other.place.width, other.place.height);
+            }
+        }
+        GroupWidget*& group = groups_[d.parent];
+        if (group == nullptr) {
+            group = new GroupWidget(parent);
+            group->setGeometry(group_place);
+            group->setAccessibleName(QString::fromLatin1(accessible_choices));
+        }
+        place.translate(-group_place.topLeft());
+        auto* choice = new ChoiceButton(group, qt_colour(d.text_colour));
+        choice->setText(text);
+        choice->setChecked(d.checked);
+        widget = choice;
+        break;
+    }
+    case ControlKind::drop_down_list: {
+        auto* list = new QComboBox(parent);
+        list->setEditable(false);
+        for (int item = 0; item < d.item_count; ++item) {
+            list->addItem(QString::fromLatin1(d.items[item]));
+        }
+        widget = list;
+        break;
+    }
+    case ControlKind::progress_bar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setRange(0, d.range_max);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        bar->setAccessibleName(QString::fromLatin1(accessible_progress));
+        widget = bar;
+        break;
+    }
+    }
+
+    widget->setObjectName(QString::fromLatin1(d.name));
+    widget->setFocusPolicy(d.tab_order >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+    widget->setGeometry(place);
+    widgets_[i] = widget;
+    apply_font(d.id);
+    if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        // The list is as wide as its longest entry needs, never narrower than designed.
+        place.setWidth(std::max(place.width(), list->sizeHint().width()));
+        list->setGeometry(place);
+    }
+}
+
+void QtWizardView::apply_font(Control control) {
+    const std::size_t i = index(control);
+    const ControlDescription& d = form_->controls[i];
+    QWidget* widget = widgets_[i];
+    ControlFont font = ::control_font(d.font, styles_[i], qApp->devicePixelRatio());
+    if (auto* label = dynamic_cast<TextLabel*>(widget)) {
+        fit_font(font, label->text(), label->contentsRect().width());
+        label->set_control_font(font);
+    } else if (auto* choice = dynamic_cast<ChoiceButton*>(widget)) {
+        choice->setFont(font.font);
+        fit_font(font, choice->text(), choice->text_room());
+        choice->set_control_font(font);
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        fit_font(font, button->text(), button->width() - margins);
+        button->setFont(font.font);
+    } else {
+        widget->setFont(font.font);
+    }
+    fonts_[i] = font;
+}
+
+void QtWizardView::set_tab_order() {
+    // Within each parent: containers first (they have no tab order of their
+    // own), then the tab stops by their order; a container's stops come where
+    // the container stands.
+    std::vector<QWidget*> chain;
+    const auto visit = [&](const auto& self, Control parent) -> void {
+        std::vector<const ControlDescription*> children;
+        for (std::size_t j = 0; j < control_count; ++j) {
+            if (form_->controls[j].parent == parent) {
+                children.push_back(&form_->controls[j]);
+            }
+        }
+        std::stable_sort(children.begin(), children.end(),
+                         [](const ControlDescription* a, const ControlDescription* b) {
+                             return a->tab_order < b->tab_order;
+                         });
+        for (const ControlDescription* child : children) {
+            if (child->tab_order >= 0) {
+                chain.push_back(widgets_[index(child->id)]);
+            }
+            if (child->kind == ControlKind::panel) {
+                self(self, child->id);
+            }
+        }
+    };
+    visit(visit, on_form);
+    for (std::size_t j = 1; j < chain.size(); ++j) {
+        QWidget::setTabOrder(chain[j - 1], chain[j]);
+    }
+}
+
+void QtWizardView::run() {
+    if (!window_) {
+        return;
+    }
+    window_->show();
+    QApplication::exec();
+}
+
+void QtWizardView::dispatch_pending_messages() {
+    QCoreApplication::processEvents();
+    if (pump_delay_ms_ > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(pump_delay_ms_, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+int QtWizardView::message_box(const std::string& text, const std::string& caption, unsigned flags) {
+    return show_message_box(window_.get(), text, caption, flags);
+}
+
+void QtWizardView::show_exception(const std::exception& error) {
+    QMessageBox box(QMessageBox::Critical, qt_text(title_), QString::fromLocal8Bit(error.what()), QMessageBox::Ok,
+                    window_.get());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void QtWizardView::request_close() {
+    if (window_) {
+        window_->close();
+    }
+}
+
+bool QtWizardView::choose_image_file(std::string& path) {
+    const QString chosen = QFileDialog::getSaveFileName(
+        window_.get(), QStringLiteral("Save the Quillon Setup diskette image"), QFile::decodeName(path.c_str()),
+        QStringLiteral("Diskette images (*.img);;All files (*)"));
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    path = QFile::encodeName(chosen).toStdString();
+    return true;
+}
+
+// ---- The window and its controls ---------------------------------------------
+
+void QtWizardView::set_window_caption(const std::string& caption) {
+    window_->setWindowTitle(qt_text(caption));
+}
+
+void QtWizardView::set_caption(Control control, const std::string& text) {
+    QWidget* widget = widgets_[index(control)];
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(qt_text(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(qt_text(text));
+    } else {
+        return;
+    }
+    apply_font(control);
+}
+
+std::string QtWizardView::caption(Control control) const {
+    const QWidget* widget = widgets_[index(control)];
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        return label->text().toStdString();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        return button->text().toStdString();
+    }
+    return {};
+}
+
+void QtWizardView::set_enabled(Control control, bool enabled) {
+    widgets_[index(control)]->setEnabled(enabled);
+}
+
+bool QtWizardView::enabled(Control control) const {
+    return widgets_[index(control)]->isEnabled();
+}
+
+void QtWizardView::set_visible(Control control, bool visible) {
+    widgets_[index(control)]->setVisible(visible);
+}
+
+bool QtWizardView::visible(Control control) const {
+    return !widgets_[index(control)]->isHidden();
+}
+
+bool QtWizardView::checked(Control control) const {
+    const auto* button = qobject_cast<const QRadioButton*>(widgets_[index(control)]);
+    return button != nullptr && button->isChecked();
+}
+
+void QtWizardView::set_focus(Control control) {
+    widgets_[index(control)]->setFocus(Qt::OtherFocusReason);
+}
+
+void QtWizardView::set_position(Control control, int position) {
+    if (auto* bar = qobject_cast<QProgressBar*>(widgets_[index(control)])) {
+        bar->setValue(position);
+    }
+}
+
+void QtWizardView::set_bar_colour(Control control, std::uint32_t colour) {
+    // A style sheet on the chunk keeps the exact colour; a palette would give
+    // the style's gradient.
+    if (auto* bar = qobject_cast<QProgressBar*>(widgets_[index(control)])) {
+        bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: %1; }")
+                               .arg(qt_colour(colour).name()));
+    }
+}
+
+std::uint8_t QtWizardView::font_style(Control control) const {
+    return styles_[index(control)];
+}
+
+void QtWizardView::set_font_style(Control control, std::uint8_t style) {
+    styles_[index(control)] = style;
+    apply_font(control);
+}
+
+void QtWizardView::select_item(Control control, int item) {
+    if (auto* list = qobject_cast<QComboBox*>(widgets_[index(control)])) {
+        list->setCurrentIndex(item >= 0 && item < list->count() ? item : -1);
+    }
+}
+
+std::string QtWizardView::selected_text(Control control) const {
+    const auto* list = qobject_cast<const QComboBox*>(widgets_[index(control)]);
+    return list != nullptr ? list->currentText().toStdString() : std::string();
+}
+
+QWidget* QtWizardView::window() const {
+    return window_.get();
+}
+
+QWidget* QtWizardView::widget(Control control) const {
+    return widgets_[index(control)];
+}
+
+const ControlFont& QtWizardView::control_font(Control control) const {
+    return fonts_[index(control)];
+}
