@@ -46,7 +46,7 @@ fi
 for n in $(seq 140 170); do
   [ -n "$display" ] && break
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     display=":$n"
     break
@@ -115,6 +115,15 @@ next_button=(440 336)
 close_button=(526 336)
 build_choice=(200 287)
 
+echo "-- the unattended mode"
+[ "$(wine "$setup_exe" --version | tr -d '\r')" = "Quillon 1.01k" ] || fail "--version"
+wine "$setup_exe" --list | tr -d '\r' | grep -q ' diskbldr\.img$' || fail "--list names no setup image"
+set +e
+wine "$setup_exe" --no-such-option >/dev/null 2>&1
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "a bad argument ended with $status, not 2"
+
 echo "-- the window"
 start_setup
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
@@ -173,4 +182,15 @@ sleep 1
 click "${next_button[@]}"  # Finish
 wait_exit
 rm -f "$link"
-echo "setup.exe under Wine: window, manual, close query, image file and drive A: builds passed"
+
+echo "-- at 192 dots per inch the layout doubles"
+dpi_key='HKCU\Control Panel\Desktop'
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+start_setup
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
+[ "$geometry" = "1154x712" ] || fail "client size $geometry at 192 dpi, expected 1154x712"
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+program=""
+echo "setup.exe under Wine: unattended mode, window, manual, close query, image file and drive A: builds, 192 dpi passed"

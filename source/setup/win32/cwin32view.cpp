@@ -85,7 +85,7 @@ HFONT CWin32View::font(const FontDescription& d) {
     if (auto found = fonts_.find(key); found != fonts_.end()) {
         return found->second;
     }
-    const HFONT made = ::CreateFontA(-d.pixel_height, 0, 0, 0, (d.style & font_bold) != 0 ? FW_BOLD : FW_NORMAL,
+    const HFONT made = ::CreateFontA(-scaled(d.pixel_height), 0, 0, 0, (d.style & font_bold) != 0 ? FW_BOLD : FW_NORMAL,
                                      FALSE, (d.style & font_underline) != 0, FALSE, ANSI_CHARSET,
                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                      DEFAULT_PITCH | FF_SWISS, d.family);
@@ -105,7 +105,16 @@ HBRUSH CWin32View::brush(std::uint32_t colour) {
 void CWin32View::create_window(const FormDescription& form, WizardEvents& events) {
     form_ = &form;
     events_ = &events;
-    RECT frame{0, 0, form.client_width, form.client_height};
+    // The program declares itself DPI-aware: it scales its pixel layout itself.
+    const HDC screen = ::GetDC(nullptr);
+    dpi_ = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr) {
+        ::ReleaseDC(nullptr, screen);
+    }
+    if (dpi_ <= 0) {
+        dpi_ = 96;
+    }
+    RECT frame{0, 0, scaled(form.client_width), scaled(form.client_height)};
     ::AdjustWindowRectEx(&frame, window_style, FALSE, WS_EX_CONTROLPARENT);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
@@ -186,7 +195,8 @@ void CWin32View::create_control(const ControlDescription& d) {
     }
     // A drop-down list's height is that of its open list.
     const int height = d.kind == ControlKind::drop_down_list ? p.height + 20 * (d.item_count + 1) : p.height;
-    const HWND made = ::CreateWindowExA(extended, cls, text, style, p.left, p.top, p.width, height, parent,
+    const HWND made = ::CreateWindowExA(extended, cls, text, style, scaled(p.left), scaled(p.top), scaled(p.width),
+                                        scaled(height), parent,
                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     controls_[index(d.id)] = made;
     captions_[index(d.id)] = d.text != nullptr ? d.text : "";
@@ -196,7 +206,8 @@ void CWin32View::create_control(const ControlDescription& d) {
 
     switch (d.kind) {
     case ControlKind::image:
-        banner_ = static_cast<HBITMAP>(::LoadImageA(instance_, d.text, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+        banner_ = static_cast<HBITMAP>(::LoadImageA(instance_, d.text, IMAGE_BITMAP, scaled(p.width),
+                                                    scaled(p.height), LR_DEFAULTCOLOR));
         ::SendMessageA(made, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_));
         break;
     case ControlKind::radio_button:

@@ -58,6 +58,8 @@ private:
     bool take_dialog_message(MSG& message);
     void close_query();
     static std::size_t index(Control control) { return static_cast<std::size_t>(control); }
+    // Design pixels (96 dots per inch) in the screen's pixels.
+    int scaled(int pixels) const { return ::MulDiv(pixels, dpi_, 96); }
 
     HINSTANCE instance_;
     const FormDescription* form_ = nullptr;
@@ -71,5 +73,6 @@ private:
     std::map<std::tuple<std::string, int, std::uint8_t>, HFONT> fonts_;
     std::map<std::uint32_t, HBRUSH> brushes_;
     HBITMAP banner_ = nullptr;
+    int dpi_ = 96;
     bool closed_ = false;
 };
