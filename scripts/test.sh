@@ -17,7 +17,7 @@ echo "== tests (plain)"
 
 echo "== build (Windows: mingw-w64 cross build)"
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build build-win32 -j"$jobs"
 echo "== tests (Windows, under Wine)"
 # A fresh prefix each run; one persistent server for all the test programs.
