@@ -11,8 +11,17 @@ export WINEDEBUG=${WINEDEBUG:--all}
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-wine "$exe" "$@" 2>&1 | tr -d '\r' | tee "$log"
-status=${PIPESTATUS[0]}
+# Wine now and then hangs while starting a program next to another one that
+# starts too, before the program's own code runs: a run that printed nothing
+# within the limit is tried once more.
+for attempt in 1 2; do
+  timeout "${WINE_TEST_LIMIT:-120}" wine "$exe" "$@" 2>&1 | tr -d '\r' | tee "$log"
+  status=${PIPESTATUS[0]}
+  if [ "$status" -ne 124 ] || [ -s "$log" ] || [ "$attempt" -eq 2 ]; then
+    break
+  fi
+  echo "$(basename "$exe"): Wine did not start it within the limit; once more" >&2
+done
 
 ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran\..*/\1/p' "$log" | tail -n 1)
 passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$log" | tail -n 1)
