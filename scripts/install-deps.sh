@@ -14,7 +14,7 @@ packages=(
   # the demo diskette: assembler, FAT tools, emulator
   nasm dosfstools mtools qemu-system-x86
   # the manuals: the PDF typesetter (munkres spares its font tools the whole of
-  # SciPy) and its fonts; checking the HTML and the PDF files
+  # SciPy), its fonts, qpdf to pack the PDF files; checking HTML and PDF files
   weasyprint python3-munkres fonts-liberation2 poppler-utils libxml2-utils qpdf
   # the wizard's window: Qt 6 Widgets, the free MS Sans Serif and Tahoma fonts
   qt6-base-dev qt6-qpa-plugins fonts-wine
