@@ -168,11 +168,12 @@ int main(int argc, char** argv) {
         });
         box_closer.start(20);
 
-        std::array<QImage, page_count> pictures;
+        std::array<QImage, page_count> pictures;  // page 1 at index 0
+        QImage& building = pictures[2];
         auto* bar = qobject_cast<QProgressBar*>(view.widget(Control::PBStatus));
         QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
-            if (value >= building_position && pictures[2].isNull()) {
-                pictures[2] = picture_of(view);
+            if (value >= building_position && building.isNull()) {
+                building = picture_of(view);  // the build goes on once the picture is taken
             }
         });
 
