@@ -1,5 +1,5 @@
-// Diskette drives that the system itself reports, beyond the letters A: and
-// B:: USB floppy drives above all. Finding them, following them as they come
+// Diskette drives that the system itself reports besides the letters A: and
+// B:, USB floppy drives above all. Finding them, following them as they come
 // and go, and telling a drive's device name from an image file's name all go
 // through the floppy backend, so that this header stays free of OS headers.
 #pragma once

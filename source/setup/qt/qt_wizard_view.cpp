@@ -59,6 +59,10 @@ QtWizardView::QtWizardView() {
 }
 
 QtWizardView::~QtWizardView() {
+    // The notifier goes before the descriptor it watches.
+    delete drive_notifier_;
+    drive_notifier_ = nullptr;
+    drive_watch_.reset();
     if (current_view == this) {
         current_view = nullptr;
         platform::set_message_box_sink(nullptr);
@@ -119,7 +123,7 @@ void QtWizardView::create_window(const FormDescription& form, WizardEvents& even
 }
 
 void QtWizardView::watch_drives(WizardEvents& events) {
-    drive_notifier_ = nullptr;
+    drive_notifier_ = nullptr;  // went with the window it belonged to
     drive_watch_ = floppy_watch_drives();
     if (!drive_watch_) {
         return;  // the list is still filled anew each time the drive page is shown
