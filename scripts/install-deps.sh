@@ -20,6 +20,9 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-wine
   # driving the window in tests: virtual X server, input, window info, screenshots
   xvfb xdotool x11-utils imagemagick
+  # diskette drives: discovery through udev, opening through UDisks2 on the
+  # system bus; recorded devices and a stand-in service for the tests
+  libudev-dev libsystemd-dev umockdev libumockdev-dev python3-dbusmock dbus
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")

@@ -26,7 +26,7 @@ TEST_F(Unattended, ArgumentsAreCheckedAndExplained) {
     EXPECT_EQ(quillon_unattended(1, std::vector<const char*>{"quillon-setup"}.data()), -1);
     const Outcome help = unattended({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--build-diskette A:|B:|FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--build-diskette A:|B:|DEVICE|FILE"), std::string::npos);
     const Outcome version = unattended({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "Quillon 1.01k\n");

@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +105,54 @@ private:
     CPosixFloppyBackend inner_;
 };
 
+// The platform's own backend, except that the drives the system reports are
+// the test's: none unless a test adds some. A reported drive's device is
+// usually an image file, which the backend opens as it opens a device; one
+// with a mount point is refused as mounted.
+class ReportedDrives final : public CFloppyBackend {
+public:
+    std::vector<FloppyDrive> drives;
+    std::map<std::string, std::string> mount_points;  // device -> where mounted
+    std::vector<std::string> opened_devices;          // every open_device, in order
+
+    bool direct_access() const override { return inner_.direct_access(); }
+    FloppyHandle open_exclusive(char drive, int& error) override { return inner_.open_exclusive(drive, error); }
+    bool read_sectors(FloppyHandle h, char d, std::uint32_t start, std::uint32_t count, void* buffer,
+                      int& error) override {
+        return inner_.read_sectors(h, d, start, count, buffer, error);
+    }
+    bool write_sectors(FloppyHandle h, char d, std::uint32_t start, std::uint32_t count, const void* buffer,
+                       int& error) override {
+        return inner_.write_sectors(h, d, start, count, buffer, error);
+    }
+    void close(FloppyHandle h, char d) override { inner_.close(h, d); }
+
+    std::vector<FloppyDrive> find_drives() override { return drives; }
+    bool names_device(const std::string& path) override {
+        for (const FloppyDrive& drive : drives) {
+            if (drive.device == path) {
+                return true;
+            }
+        }
+        return false;
+    }
+    FloppyHandle open_device(const std::string& device, int& error) override {
+        opened_devices.push_back(device);
+        if (mount_points.count(device) != 0) {
+            error = EBUSY;
+            return floppy_invalid_handle;
+        }
+        return inner_.open_device(device, error);
+    }
+    std::string device_mounted_at(const std::string& device) override {
+        const auto found = mount_points.find(device);
+        return found != mount_points.end() ? found->second : std::string();
+    }
+
+private:
+    CPosixFloppyBackend inner_;
+};
+
 class WizardBench : public ::testing::Test {
 public:
     void SetUp() override {
@@ -124,6 +174,8 @@ public:
         expected_diskette = read_bytes(DISKETTE_IMAGE);
         ASSERT_EQ(expected_diskette.size(), diskette_bytes);
         setup_image = read_bytes(fs::path(PAYLOAD_MEMBER_DIR) / "diskbldr.img");
+        // The machine's own drives stay out of the tests.
+        set_floppy_backend(&reported);
     }
     void TearDown() override {
         set_floppy_backend(nullptr);
@@ -182,6 +234,7 @@ public:
     Bytes fresh_drive_a;
     Bytes expected_diskette;
     Bytes setup_image;
+    ReportedDrives reported;
     FakeView view;
 };
 
