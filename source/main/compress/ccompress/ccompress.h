@@ -102,7 +102,7 @@ public:
     std::uint32_t outcrc = 0;               // running CRC-32 over output bytes
     std::uint32_t extcrc = 0;               // external-header mode: output CRC-32
     std::uint8_t external = 0;              // 1: external-header mode
-    std::uint16_t copypos = 0;              // window index of the next byte a match copies
+    std::uint16_t copydistance = 0;         // bytes back the pending match copies from (1..8192)
     std::uint32_t zerobits = 0;             // implied zero bits the reader added past the payload
 
     // Bit reader (ccm_bitreader.h) and buffers of the run in progress, stale
@@ -114,8 +114,14 @@ public:
     const std::uint8_t* inpos = nullptr;     // next payload byte not yet in bitbuffer
     const std::uint8_t* inend = nullptr;     // end of the payload bytes at hand
     const std::uint8_t* payloadstart = nullptr; // memory input: first payload byte
-    std::uint8_t* window = nullptr;          // 8192 bytes: output chunk and history
+    std::uint8_t* window = nullptr;          // 8192 bytes, or the output ring of a file output
     std::uint8_t* inbuffer = nullptr;        // file input: payload bytes read ahead
+    // Tables of the fast decoding loop, derived from the ones above after each
+    // block header (ccm_buildfasttables); fastblock is 1 while they hold the
+    // current block's codes.
+    std::uint32_t* fastliteral = nullptr;
+    std::uint32_t* fastdistance = nullptr;
+    std::uint8_t fastblock = 0;
 };
 
 // Setters; the memory ones refuse an offset or length of -1 or below (and

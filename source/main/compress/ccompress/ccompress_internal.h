@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "ccm_bitreader.h"
 #include "ccompress.h"
+#include "ccr.h"
 
 namespace ccm {
 
@@ -21,7 +23,85 @@ constexpr int literal_table_bits = 12;
 constexpr int small_table_bits = 8;
 constexpr int no_zero_run = -1;
 
+// A file output is decoded into a ring of 8192 bytes of history and room for
+// several chunks after it, so that matches never wrap around.
+constexpr std::uint32_t ring_chunks = 8;
+constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
+
+// Tables of the fast loop. An entry holds the bits its code takes in the low
+// byte and its value in the upper half. A literal/length entry is a literal
+// (the byte), a match (its length, 3..256) or the start of a subtable that
+// the next 4 bits index. A distance entry holds in bits 8 to 11 the number of
+// extra bits and as value the bytes back before them; or the start of a
+// subtable that the next 5 bits index.
+constexpr int fast_literal_bits = literal_table_bits;
+constexpr int fast_literal_subbits = longest_code - fast_literal_bits;
+constexpr int fast_distance_bits = small_table_bits;
+constexpr int fast_distance_subbits = longest_distance_code - fast_distance_bits;
+constexpr std::uint32_t fast_literal = 0x100;
+constexpr std::uint32_t fast_subtable = 0x1000;
+// A complete code has at least two codes under every prefix that longer
+// codes hang from: at most 255 literal/length and 7 distance subtables.
+constexpr std::uint32_t fast_literal_size = (1u << fast_literal_bits) + 255u * (1u << fast_literal_subbits);
+constexpr std::uint32_t fast_distance_size = (1u << fast_distance_bits) + 7u * (1u << fast_distance_subbits);
+
+// Where the block lies and what its header says, for the run in progress.
+struct Block {
+    std::int64_t start = 0;   // absolute position of the block in the input
+    std::int64_t length = 0;  // L
+    int method = 0;
+    std::uint32_t originalsize = 0;
+    std::uint32_t expectedcrc = 0;
+    std::int64_t payloadoffset = 0;  // from start
+    std::int64_t payloadlength = 0;
+    std::int64_t outstart = 0;       // memory output: offset of the first byte
+};
+
+// round(100 * done / total), halves up.
+inline std::int16_t percent_of(std::uint64_t done, std::uint64_t total) {
+    return std::int16_t((200 * done + total) / (2 * total));
+}
+
+// Announces the progress after done of total bytes when the percentage changed.
+inline void announce(CCompress& c, std::uint64_t done, std::uint64_t total) {
+    c.percent = percent_of(done, total);
+    if (c.percent != c.lastpercent) {
+        c.ccm_onprogress();
+        c.lastpercent = c.percent;
+    }
+}
+
+// Hands n bytes at data to the output after done bytes, and to outcrc. For a
+// memory output data may already be in place.
+inline bool write_chunk(CCompress& c, const Block& b, const std::uint8_t* data, std::uint64_t done,
+                        std::uint32_t n) {
+    ccr_update(data, n, c.outcrc);
+    if (c.outkind == 1) {
+        std::uint8_t* const dest = c.outbase + b.outstart + done;
+        if (dest != data) {
+            std::memcpy(dest, data, n);
+        }
+        return true;
+    }
+    if (std::fwrite(data, 1, n, c.outfile) != n) {
+        c.result = ccm_writeerror;
+        return false;
+    }
+    return true;
+}
+
+// Decodes an lh5 payload into the output; false with result set on failure.
+using LzhDecoder = bool (*)(CCompress& c, const Block& b);
+
 }  // namespace ccm
+
+// One run with the given lh5 decoder; ccm_decompress1 is ccm_run with
+// ccm_decodelzh.
+std::int16_t ccm_run(CCompress& c, ccm::LzhDecoder decodelzh);
+
+// Step 10 of a run: allocates the decoding arrays, starts the bit input and
+// produces the output chunk by chunk, writing each and announcing progress.
+bool ccm_decodelzh(CCompress& c, const ccm::Block& b);
 
 // Resets the bit input to the start of the payload and fills lookahead.
 void ccm_startbits(CCompress& c);
@@ -69,5 +149,14 @@ void ccm_readblockheader(CCompress& c);
 std::uint16_t ccm_decodesymbol(CCompress& c);
 std::uint16_t ccm_decodedistance(CCompress& c);
 
-// Produces the next n (1..8192) output bytes into window positions 0..n-1.
-void ccm_decodechunk(CCompress& c, std::uint32_t n);
+// Derives fastliteral and fastdistance from the current block's codes and
+// sets fastblock when they decode exactly as littable and smalltable do: for
+// codes built from their lengths and for single-symbol codes. A block whose
+// set of lengths was empty keeps older tables, and is left to ccm_decodesymbol.
+void ccm_buildfasttables(CCompress& c);
+
+// Produces the next n (1..8192) output bytes at out. history bytes of output
+// precede out (0 or 8192); a match that reaches further back reads the end of
+// the window as the run left it before decoding. Returns the bytes produced:
+// n, or fewer when result is set.
+std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* out, std::uint32_t n, std::uint32_t history);
