@@ -52,16 +52,35 @@ inline void copy_fast(std::uint8_t* op, std::uint32_t distance, std::uint32_t le
     }
 }
 
+// The literal/length entry for the code at the top of buffer.
+inline std::uint32_t literal_entry(const std::uint32_t* literals, std::uint64_t buffer) {
+    const std::uint32_t e = literals[buffer >> (64 - ccm::fast_literal_bits)];
+    if (e & ccm::fast_subtable) {
+        return literals[(e >> 16) +
+                        std::uint32_t((buffer << ccm::fast_literal_bits) >> (64 - ccm::fast_literal_subbits))];
+    }
+    return e;
+}
+
 }  // namespace
 
 // Two loops over the same bit input. The careful one takes one symbol at a
-// time through ccm_decodesymbol and ccm_decodedistance, refilling from the
-// byte-by-byte reader when fewer than 8 payload bytes are at hand, and reads
+// time through ccm_decodesymbol and ccm_decodedistance, refilling before each
+// and byte by byte when fewer than 8 payload bytes are at hand, and reads
 // block headers. The fast one runs while the current block has fast tables
-// and symbols left and 8 bytes of payload remain: it does the same steps in
-// the same order (the eight-byte refill is then exactly what the careful
-// refill does), without the checks that cannot fail there, and copies
-// matches in 8-byte steps where the chunk has room for the overshoot.
+// and symbols left, the chunk room and fast_input_margin payload bytes are at
+// hand: it refills with the eight-byte load only, once for a match and once
+// for up to three literals, and copies matches in 8-byte steps where the
+// chunk has room for the overshoot.
+//
+// Refilling less often leaves the reader with fewer bits counted than the
+// careful loop would, never with other bits: after an eight-byte load all 64
+// bits are payload, and the fast loop takes at most 48 before the next load,
+// so the top 16 are always payload (the next lookup needs no refill first).
+// Which bits a refill adds, and when the payload runs out, depend only on the
+// bits consumed once both loops have refilled with the eight-byte load, and
+// the margin leaves room for that before the payload's last 8 bytes: the
+// careful loop then behaves exactly as if it had decoded everything itself.
 std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::uint32_t n,
                               const std::uint32_t history) {
     const std::uint8_t* const prior = c.window + ccm::window_size;
@@ -78,25 +97,44 @@ std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::
 
     ccm::Bits bits(c);
     while (r < n) {
-        if (c.fastblock != 0 && c.blockleft != 0 && bits.count < 64 && bits.end - bits.pos >= 8) {
+        // The fast loop takes up to three symbols before it checks again.
+        if (c.fastblock != 0 && c.blockleft >= 3 && n - r >= 3 && bits.count < 64 &&
+            bits.end - bits.pos >= std::ptrdiff_t(ccm::fast_input_margin)) {
             const std::uint32_t* const literals = c.fastliteral;
             const std::uint32_t* const distances = c.fastdistance;
-            const std::uint8_t* const inlimit = bits.end - 8;
+            const std::uint8_t* const inlimit = bits.end - ccm::fast_input_margin;
             std::uint8_t* op = out + r;
             std::uint8_t* const opend = out + n;
+            std::uint8_t* const oplimit = opend - 3;
+            const std::uint8_t* const oldest = out - history;
             std::uint32_t blockleft = c.blockleft;
             bool full = false;
+            bits.refill_from_memory();
+            // e is the next symbol's entry, looked up before the refill that
+            // precedes its consumption: the top 16 bits are payload already.
+            std::uint32_t e = literal_entry(literals, bits.buffer);
             do {
-                --blockleft;
                 bits.refill_from_memory();
-                std::uint32_t e = literals[bits.peek(ccm::fast_literal_bits)];
-                if (e & ccm::fast_subtable) {
-                    e = literals[(e >> 16) + std::uint32_t((bits.buffer << ccm::fast_literal_bits) >>
-                                                           (64 - ccm::fast_literal_subbits))];
-                }
+                --blockleft;
                 bits.drop(int(e & 0xFF));
                 if (e & ccm::fast_literal) {
                     *op++ = std::uint8_t(e >> 16);
+                    // Two more literals need at most 32 of the 40 bits left.
+                    e = literal_entry(literals, bits.buffer);
+                    if (!(e & ccm::fast_literal)) {
+                        continue;
+                    }
+                    --blockleft;
+                    bits.drop(int(e & 0xFF));
+                    *op++ = std::uint8_t(e >> 16);
+                    e = literal_entry(literals, bits.buffer);
+                    if (!(e & ccm::fast_literal)) {
+                        continue;
+                    }
+                    --blockleft;
+                    bits.drop(int(e & 0xFF));
+                    *op++ = std::uint8_t(e >> 16);
+                    e = literal_entry(literals, bits.buffer);
                     continue;
                 }
                 const std::uint32_t length = e >> 16;
@@ -109,14 +147,14 @@ std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::
                 const int extra = int(d >> 8) & 0xF;
                 const std::uint32_t distance = (d >> 16) + std::uint32_t((bits.buffer >> 1) >> (63 - extra));
                 bits.drop(extra);
-                const std::uint32_t done = std::uint32_t(op - out);
-                const std::uint32_t room = n - done;
-                if (length + 7 <= room && distance <= done + history) {
+                e = literal_entry(literals, bits.buffer);
+                if (std::uint32_t(opend - op) >= length + 7 && std::uint32_t(op - oldest) >= distance) {
                     copy_fast(op, distance, length);
                     op += length;
                     continue;
                 }
-                const std::uint32_t now = length < room ? length : room;
+                const std::uint32_t done = std::uint32_t(op - out);
+                const std::uint32_t now = std::min(length, n - done);
                 copy_exact(out, done, distance, now, history, prior);
                 op += now;
                 if (now < length) {
@@ -125,7 +163,7 @@ std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::
                     full = true;
                     break;
                 }
-            } while (blockleft != 0 && bits.pos <= inlimit && op < opend);
+            } while (blockleft >= 3 && bits.pos <= inlimit && op <= oplimit);
             c.blockleft = std::uint16_t(blockleft);
             r = std::uint32_t(op - out);
             if (full || r == n) {

@@ -34,10 +34,12 @@ constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
 // the next 4 bits index. A distance entry holds in bits 8 to 11 the number of
 // extra bits and as value the bytes back before them; or the start of a
 // subtable that the next 5 bits index.
-constexpr int fast_literal_bits = literal_table_bits;
+constexpr int fast_literal_bits = 12;
 constexpr int fast_literal_subbits = longest_code - fast_literal_bits;
 constexpr int fast_distance_bits = small_table_bits;
 constexpr int fast_distance_subbits = longest_distance_code - fast_distance_bits;
+// Payload bytes the fast loop leaves to the careful one (see ccm_decodechunk).
+constexpr std::uint32_t fast_input_margin = 32;
 constexpr std::uint32_t fast_literal = 0x100;
 constexpr std::uint32_t fast_subtable = 0x1000;
 // A complete code has at least two codes under every prefix that longer
