@@ -59,9 +59,7 @@ bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbi
             run = table + (table[prefix] >> 16) + (rest << (longest - len));
             span = 1u << (longest - len);
         }
-        for (std::uint32_t i = 0; i < span; ++i) {
-            run[i] = e;
-        }
+        ccm::fill_run(run, e, span);
     }
     return true;
 }
@@ -105,10 +103,7 @@ bool build_single(const std::uint16_t* table, int tablebits, int nchar, std::uin
     if (symbol >= nchar) {
         return false;
     }
-    const std::uint32_t e = entry(symbol, 0);
-    for (std::uint32_t i = 0; i < size; ++i) {
-        fast[i] = e;
-    }
+    ccm::fill_run(fast, entry(symbol, 0), size);
     return true;
 }
 

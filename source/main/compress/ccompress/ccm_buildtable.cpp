@@ -63,9 +63,7 @@ bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int ta
         }
         const std::uint32_t next = start[len] + weight[len];
         if (len <= tablebits) {
-            for (std::uint32_t i = start[len]; i < next; ++i) {
-                table[i] = std::uint16_t(s);
-            }
+            ccm::fill_run(table + start[len], std::uint16_t(s), next - start[len]);
         } else {
             std::uint32_t k = start[len];
             std::uint16_t* p = &table[k >> shift];

@@ -34,7 +34,7 @@ constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
 // the next 4 bits index. A distance entry holds in bits 8 to 11 the number of
 // extra bits and as value the bytes back before them; or the start of a
 // subtable that the next 5 bits index.
-constexpr int fast_literal_bits = 12;
+constexpr int fast_literal_bits = 11;
 constexpr int fast_literal_subbits = longest_code - fast_literal_bits;
 constexpr int fast_distance_bits = small_table_bits;
 constexpr int fast_distance_subbits = longest_distance_code - fast_distance_bits;
@@ -46,6 +46,26 @@ constexpr std::uint32_t fast_subtable = 0x1000;
 // codes hang from: at most 255 literal/length and 7 distance subtables.
 constexpr std::uint32_t fast_literal_size = (1u << fast_literal_bits) + 255u * (1u << fast_literal_subbits);
 constexpr std::uint32_t fast_distance_size = (1u << fast_distance_bits) + 7u * (1u << fast_distance_subbits);
+
+// Sets the count entries from p, a power of two, to value: the run of one
+// code in a lookup table, 16 bytes at a time where the run is that long.
+template <typename T>
+inline void fill_run(T* p, T value, std::uint32_t count) {
+    constexpr std::uint32_t per = 16 / sizeof(T);
+    if (count >= per) {
+        T pattern[per];
+        for (T& x : pattern) {
+            x = value;
+        }
+        for (std::uint32_t i = 0; i < count; i += per) {
+            std::memcpy(p + i, pattern, sizeof pattern);
+        }
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        p[i] = value;
+    }
+}
 
 // Where the block lies and what its header says, for the run in progress.
 struct Block {
