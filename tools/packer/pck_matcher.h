@@ -1,5 +1,8 @@
-// Hash chains over the input: the earlier occurrences of the three bytes at a
-// position, nearest first, within the 8 KB window.
+// Hash chains over the input: the earlier occurrences of the three (or four)
+// bytes at a position, nearest first, within the 8 KB window. With chains of
+// four bytes the nearest occurrence of the first three is kept apart, so
+// that the short matches are still found while the chains hold only the
+// positions that can give longer ones.
 #pragma once
 
 #include <algorithm>
@@ -13,19 +16,32 @@ namespace pck {
 
 class Matcher {
 public:
-    Matcher(const std::uint8_t* data, std::size_t size, int maxchain)
-        : data_(data), size_(size), maxchain_(maxchain), head_(hash_size, -1), prev_(window_size, -1) {}
+    Matcher(const std::uint8_t* data, std::size_t size, int maxchain, int goodlength, int chainbytes)
+        : data_(data),
+          size_(size),
+          maxchain_(maxchain),
+          goodlength_(goodlength),
+          chainbytes_(chainbytes),
+          head_(hash_size, none),
+          prev_(window_size, none) {
+        if (chainbytes_ == 4) nearest3_.assign(hash_size, none);
+    }
 
     // Adds position pos to the chains (needs 3 bytes from pos on).
     void insert(std::size_t pos) {
         if (pos + 2 >= size_) return;
-        const unsigned h = hash(pos);
+        if (chainbytes_ == 4) {
+            nearest3_[hash(pos)] = static_cast<std::uint32_t>(pos);
+            if (pos + 3 >= size_) return;
+        }
+        const unsigned h = chainbytes_ == 4 ? hash4(pos) : hash(pos);
         prev_[pos & (window_size - 1)] = head_[h];
-        head_[h] = static_cast<std::int64_t>(pos);
+        head_[h] = static_cast<std::uint32_t>(pos);
     }
 
     // The matches at pos that are longer than every nearer one, shortest
-    // first, up to limit bytes; returns their number (room for 254 needed).
+    // first, up to limit bytes, the search ending at one of goodlength;
+    // returns their number (room for 254 needed).
     // Positions before pos must have been inserted, pos itself not yet.
     int candidates(std::size_t pos, int limit, Match* out) const {
         limit = static_cast<int>(std::min<std::size_t>({static_cast<std::size_t>(limit), size_ - pos,
@@ -33,21 +49,36 @@ public:
         if (limit < min_match) return 0;
         int count = 0;
         int best = min_match - 1;
-        std::int64_t cand = head_[hash(pos)];
         const std::uint8_t* here = data_ + pos;
-        for (int chain = maxchain_; cand >= 0 && chain > 0; --chain) {
-            const std::int64_t back = static_cast<std::int64_t>(pos) - cand;
-            if (back > max_distance || back <= 0) break;
-            const std::uint8_t* there = data_ + cand;
+        std::uint32_t cand = head_[hash(pos)];
+        if (chainbytes_ == 4) {
+            const std::uint32_t near = nearest3_[hash(pos)];
+            const std::size_t back = pos - near;
+            if (near != none && back <= static_cast<std::size_t>(max_distance) && back != 0) {
+                const std::uint8_t* there = data_ + near;
+                if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
+                    best = common_length(there, here, limit);
+                    out[count++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(back)};
+                    if (best == limit || best >= goodlength_) return count;
+                }
+            }
+            cand = pos + 3 < size_ ? head_[hash4(pos)] : none;
+        }
+        const std::uint32_t* const prev = prev_.data();
+        const std::uint8_t* const data = data_;
+        for (int chain = maxchain_; cand != none && chain > 0; --chain) {
+            const std::size_t back = pos - cand;
+            if (back > static_cast<std::size_t>(max_distance) || back == 0) break;
+            const std::uint8_t* there = data + cand;
             if (there[best] == here[best] && there[0] == here[0] && there[1] == here[1]) {
                 const int len = common_length(there, here, limit);
                 if (len > best) {
                     best = len;
                     out[count++] = {static_cast<std::uint16_t>(len), static_cast<std::uint16_t>(back)};
-                    if (len == limit) break;
+                    if (len == limit || len >= goodlength_) break;
                 }
             }
-            cand = prev_[cand & (window_size - 1)];
+            cand = prev[cand & (window_size - 1)];
         }
         return count;
     }
@@ -77,6 +108,12 @@ private:
     }
     static constexpr int hash_size = 1 << hash_bits;
 
+    unsigned hash4(std::size_t pos) const {
+        std::uint32_t four;
+        std::memcpy(&four, data_ + pos, 4);
+        return (four * 2654435761u) >> (32 - hash_bits);
+    }
+
     unsigned hash(std::size_t pos) const {
         const std::uint32_t three = (static_cast<std::uint32_t>(data_[pos]) << 16) |
                                     (static_cast<std::uint32_t>(data_[pos + 1]) << 8) | data_[pos + 2];
@@ -86,8 +123,14 @@ private:
     const std::uint8_t* data_;
     std::size_t size_;
     int maxchain_;
-    std::vector<std::int64_t> head_;
-    std::vector<std::int64_t> prev_;
+    int goodlength_;
+    int chainbytes_;
+    // Positions as 32 bits (inputs stay below 2 GiB), so that the chains
+    // take less cache.
+    static constexpr std::uint32_t none = 0xFFFFFFFF;
+    std::vector<std::uint32_t> head_;
+    std::vector<std::uint32_t> prev_;
+    std::vector<std::uint32_t> nearest3_;  // chains of four bytes: last position of each three
 };
 
 }  // namespace pck
