@@ -14,8 +14,7 @@ void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, int 
     for (std::size_t j = 0; j < size;) {
         const std::size_t pos = start + j;
         table.first[j] = static_cast<std::uint32_t>(table.matches.size());
-        const int n = matcher.candidates(pos, static_cast<int>(size - j), found);
-        matcher.insert(pos);
+        const int n = matcher.find(pos, static_cast<int>(size - j), found);
         table.matches.insert(table.matches.end(), found, found + n);
         ++j;
         if (n == 0 || found[n - 1].length < nice_length) continue;

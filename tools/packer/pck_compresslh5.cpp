@@ -139,7 +139,7 @@ constexpr std::size_t stretch_size = 1 << 20;  // input parsed at a time; bounds
 // the first prices, then parses of least cost under the prices of the
 // previous one while they make the stream smaller.
 Encoding encode_stretch(const std::uint8_t* data, std::size_t size, std::size_t start, const pck::Effort& effort) {
-    pck::Matcher matcher(data, size, effort.max_chain, effort.good_length, effort.chain_bytes);
+    pck::Matcher matcher(data, size, effort.finder, effort.max_chain, effort.good_length);
     for (std::size_t p = start - std::min<std::size_t>(start, pck::window_size); p < start; ++p) matcher.insert(p);
     pck::MatchTable table;
     pck::collect_matches(matcher, start, std::min(stretch_size, size - start), effort.nice_length, table);
@@ -158,12 +158,12 @@ namespace pck {
 
 Effort effort_of(PckLevel level) {
     // best: every position searched along 128 links of three-byte chains,
-    // and parsed again while that pays. normal: 64 links of four-byte chains
-    // beside the nearest three-byte match, searches that end at 64 bytes,
-    // and one parse of least cost under the quick parse's prices; on mixed
-    // data about twice as fast for some 0.3 % more.
-    if (level == PckLevel::best) return {3, 128, max_match, 192, 2};
-    return {4, 64, 64, 64, 1};
+    // and parsed again while that pays. normal: the nearest three-byte match
+    // and up to 12 nodes of a binary tree under each four-byte hash, searches
+    // that end at 64 bytes, and one parse of least cost under the quick
+    // parse's prices: on mixed data about twice as fast for some 0.2 % more.
+    if (level == PckLevel::best) return {Finder::chains3, 128, max_match, 192, 2};
+    return {Finder::tree4, 12, 64, 64, 1};
 }
 
 }  // namespace pck

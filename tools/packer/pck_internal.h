@@ -62,10 +62,13 @@ struct MatchTable {
     std::vector<Match> matches;
 };
 
+// How the matcher finds earlier occurrences (pck_matcher.h).
+enum class Finder { chains3, chains4, tree4 };
+
 // How hard the encoder works (see effort_of).
 struct Effort {
-    int chain_bytes;     // bytes that the hash chains link (3 or 4)
-    int max_chain;       // earlier occurrences tried at a position
+    Finder finder;
+    int max_chain;       // earlier occurrences (chain links, tree nodes) tried at a position
     int good_length;     // a match this long ends the search at its position
     int nice_length;     // a match this long is taken as found (MatchTable)
     int pricing_passes;  // parses of least cost after the quick one, at most
