@@ -10,33 +10,43 @@
 //     with a member whose directory entry carries method, size and CRC,
 //     ccm_setexternalheader first. ccm_decompressmemory, ccm_decompressfile
 //     and ccm_decompressfiletomemory call the two setters and the run.
-//  2. ccm_decompress1 is the run. It clears result and progress, calls
-//     ccm_onstart and allocates the 8192-byte window. It reads the frame:
-//     the method byte, then the 17-byte long-form header (methods 2 and 3)
-//     or the 8-byte trailer of the short form, or takes both from the
-//     external header. It refuses an original size above outcapacity, and in
-//     the long form checks the CRC-32 of the payload before it writes
-//     anything. A stored payload is copied through the window in chunks.
-//  3. An lh5 payload is decoded in chunks of 8192 bytes. The run allocates
-//     the decoding arrays and starts the bit input (ccm_startbits; the reader
-//     itself is ccm_bitreader.h, with ccm_fillbits and ccm_loadinput for the
-//     payload's last bytes and for file input). ccm_decodechunk fills the
-//     window; the run writes each chunk, adds it to outcrc and calls
-//     ccm_onprogress when the whole percentage changes.
+//  2. ccm_decompress1 is the run (ccm_run with ccm_decodelzh). It clears
+//     result and progress, calls ccm_onstart and allocates the window:
+//     8192 bytes, or for a file output the ring that lh5 decoding fills. It
+//     reads the frame: the method byte, then the 17-byte long-form header
+//     (methods 2 and 3) or the 8-byte trailer of the short form, or takes
+//     both from the external header. It refuses an original size above
+//     outcapacity, and in the long form checks the CRC-32 of the payload
+//     before it writes anything. A stored payload is copied through the
+//     window in chunks.
+//  3. ccm_decodelzh decodes an lh5 payload in chunks of 8192 bytes. It
+//     allocates the decoding arrays and starts the bit input (ccm_startbits;
+//     the reader itself is ccm_bitreader.h, with ccm_fillbits and
+//     ccm_loadinput for the payload's last bytes and for file input). Each
+//     chunk is decoded by ccm_decodechunk straight into a memory output, or
+//     into the ring behind 8192 bytes of history; it is then written, added
+//     to outcrc and announced with ccm_onprogress when the whole percentage
+//     changes.
 //  4. ccm_decodechunk takes symbols from ccm_decodesymbol (ccm_decodesymbol.h).
 //     When a Huffman block is used up, ccm_readblockheader reads the next
 //     header: the 16-bit symbol count (ccm_takebits), the code-length code
 //     (ccm_readsmalllengths), the literal/length lengths (ccm_readlitlengths,
 //     decoding them with ccm_takesymbol) and the distance code
 //     (ccm_readsmalllengths again); ccm_buildtable turns each set of lengths
-//     into a lookup table and trees. A literal goes into the window; a match
+//     into a lookup table and trees, and ccm_buildfasttables derives the
+//     fast loop's tables from them. A literal is one output byte; a match
 //     symbol is followed by ccm_decodedistance (ccm_decodedistance.h) and
 //     copies from up to 8192 bytes back, a match that does not fit the chunk
-//     carrying over into the next one.
+//     carrying over into the next one. While a block has fast tables and
+//     enough payload is at hand, a fast loop in ccm_decodechunk does the
+//     same without per-symbol checks.
 //  5. After the last chunk the run compares the CRC-32 of the output with
 //     the stored one, leaves a file input after the block, sets outlength,
 //     announces 100, frees the window, calls ccm_onend and passes a failure
 //     to ccm_reporterror. ccm_resulttext gives each result's text.
+//
+// reference/ holds the lh5 decoding as it was before the fast loop, for the
+// tests and fuzzers that compare the two.
 #pragma once
 
 #include <cstdint>

@@ -121,8 +121,8 @@ using LzhDecoder = bool (*)(CCompress& c, const Block& b);
 // ccm_decodelzh.
 std::int16_t ccm_run(CCompress& c, ccm::LzhDecoder decodelzh);
 
-// Step 10 of a run: allocates the decoding arrays, starts the bit input and
-// produces the output chunk by chunk, writing each and announcing progress.
+// The lh5 part of a run: allocates the decoding arrays, starts the bit input
+// and produces the output chunk by chunk, writing each and announcing progress.
 bool ccm_decodelzh(CCompress& c, const ccm::Block& b);
 
 // Resets the bit input to the start of the payload and fills lookahead.
