@@ -23,6 +23,9 @@ packages=(
   # diskette drives: discovery through udev, opening through UDisks2 on the
   # system bus; recorded devices and a stand-in service for the tests
   libudev-dev libsystemd-dev umockdev libumockdev-dev python3-dbusmock dbus
+  # the Windows program: cross compiler, mingw zlib and GoogleTest's source for
+  # its tests, Wine to run it (32-bit Wine comes from the i386 architecture)
+  g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")
@@ -38,6 +41,18 @@ done
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# Packages of another architecture need that architecture known to dpkg.
+for p in "${missing[@]}"; do
+  case "$p" in
+    *:*)
+      arch=${p##*:}
+      if [ "$arch" != "$(dpkg --print-architecture)" ] &&
+         ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+        $SUDO dpkg --add-architecture "$arch"
+      fi
+      ;;
+  esac
+done
 echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

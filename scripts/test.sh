@@ -15,6 +15,38 @@ cmake --build build -j"$jobs"
 echo "== tests (plain)"
 (cd build && ctest --output-on-failure -j"$jobs")
 
+echo "== build (Windows: mingw-w64 cross build)"
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
+  -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+cmake --build build-win32 -j"$jobs"
+echo "== tests (Windows, under Wine)"
+# A fresh prefix each run; one persistent server for all the test programs.
+export WINEPREFIX="$root/build-win32/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# One virtual display for the whole session: Wine's desktop process starts
+# with the first program and keeps the display it found then.
+xvfb=""
+for n in $(seq 90 130); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=":$n"
+    break
+  fi
+done
+[ -n "$xvfb" ] || { echo "no free X display for the Windows tests" >&2; exit 1; }
+trap 'wineserver -k >/dev/null 2>&1 || true; kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+wineserver -p >/dev/null 2>&1
+# Wine's own helper processes live on: they must not hold this script's output open.
+wineboot -i >/dev/null 2>&1
+(cd build-win32 && ctest --output-on-failure -j"$jobs")
+wineserver -k >/dev/null 2>&1 || true
+kill "$xvfb" 2>/dev/null || true
+trap - EXIT
+unset WINEPREFIX WINEARCH WINEDEBUG DISPLAY
+
 echo "== build (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"

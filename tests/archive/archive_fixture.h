@@ -3,7 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include "test_process.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -38,7 +38,7 @@ protected:
 
     void SetUp() override {
         root_ = fs::temp_directory_path() /
-                ("qarchive-" + std::to_string(::getpid()) + "-" +
+                ("qarchive-" + std::to_string(test_process::id()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         dir_ = root_ / "work";

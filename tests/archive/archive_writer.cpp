@@ -8,7 +8,12 @@
 #include <iterator>
 #include <map>
 #include <stdexcept>
-#include <unistd.h>
+
+#include "test_process.h"
+
+#ifdef _WIN32
+#include "packer.h"
+#endif
 
 namespace archive_test {
 
@@ -147,8 +152,12 @@ Bytes lh5_payload(const Bytes& data) {
     if (auto found = cache.find(data); found != cache.end()) {
         return found->second;
     }
+#ifdef _WIN32
+    // No lha runs under Windows: the vendor's own encoder makes the stream.
+    return cache[data] = pck_compresslh5(data.data(), data.size());
+#endif
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("qarchive-lh5-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("qarchive-lh5-" + std::to_string(test_process::id()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     write_bytes(dir / "member.bin", data);

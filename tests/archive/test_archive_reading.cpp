@@ -135,7 +135,7 @@ TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
 
                 // To a file in a directory that does not exist yet.
                 const fs::path target = dir_ / "out" / c.what / members[i].name;
-                ASSERT_EQ(ccf_extractfile(archive, members[i].name.c_str(), target.c_str()), 0);
+                ASSERT_EQ(ccf_extractfile(archive, members[i].name.c_str(), target.string().c_str()), 0);
                 EXPECT_EQ(read_bytes(target), members[i].data);
             }
             char out[64] = "x";
@@ -145,7 +145,7 @@ TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
             EXPECT_EQ(ccf_getfileinfo(archive, -1, out, sizeof out), 12);
             Bytes buffer(16);
             EXPECT_EQ(ccf_extractfiletomemory(archive, "missing.txt", buffer.data(), 16), 4);
-            EXPECT_EQ(ccf_extractfile(archive, "missing.txt", (dir_ / "missing.txt").c_str()), 4);
+            EXPECT_EQ(ccf_extractfile(archive, "missing.txt", (dir_ / "missing.txt").string().c_str()), 4);
             EXPECT_FALSE(fs::exists(dir_ / "missing.txt"));
         }
         fs::remove_all(dir_);
@@ -168,15 +168,15 @@ TEST_F(ArchiveReading, ExtractedFileCarriesTimeAndAttributes) {
 
     CCompressFile archive;
     ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
-    ASSERT_EQ(ccf_extractfile(archive, "PLAIN.TXT", target.c_str()), 0);
+    ASSERT_EQ(ccf_extractfile(archive, "PLAIN.TXT", target.string().c_str()), 0);
     EXPECT_EQ(read_bytes(target), members[1].data);
     EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
 
     const fs::path locked = dir_ / "sub" / "locked.txt";
-    ASSERT_EQ(ccf_extractfile(archive, "locked.txt", locked.c_str()), 0);
+    ASSERT_EQ(ccf_extractfile(archive, "locked.txt", locked.string().c_str()), 0);
     EXPECT_EQ(fs::status(locked).permissions() & fs::perms::owner_write, fs::perms::none);
     struct stat st {};
-    ASSERT_EQ(::stat(locked.c_str(), &st), 0);
+    ASSERT_EQ(::stat(locked.string().c_str(), &st), 0);
     std::tm local{};
     local.tm_year = 2002 - 1900;
     local.tm_mon = 3;
@@ -202,14 +202,17 @@ TEST_F(ArchiveReading, ExtractionWithoutTargetUsesTheGivenName) {
 }
 
 TEST_F(ArchiveReading, StatusTextNamesTheMemberAndNeverOverflows) {
-    const std::string longname = "d/" + std::string(300, 'n');
-    std::vector<Member> members = {lh5_member("dir/short.htm", text_bytes(20000, 7)),
+    // The directory part ends in the system's own separator.
+    const std::string separator = platform::native_path_style() == platform::PathStyle::windows ? "\\" : "/";
+    const std::string shortname = "dir" + separator + "short.htm";
+    const std::string longname = "d" + separator + std::string(300, 'n');
+    std::vector<Member> members = {lh5_member(shortname, text_bytes(20000, 7)),
                                    stored_member(longname, text_bytes(10, 8))};
     const std::string path = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
     RecordingArchive archive;
     ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
     Bytes out(20000);
-    ASSERT_EQ(ccf_extractfiletomemory(archive, "dir/short.htm", out.data(), 20000), 0);
+    ASSERT_EQ(ccf_extractfiletomemory(archive, shortname.c_str(), out.data(), 20000), 0);
     ASSERT_GE(archive.events.size(), 3u);
     EXPECT_EQ(archive.events.front().kind, 's');
     EXPECT_EQ(archive.events.back().kind, 'e');
@@ -364,7 +367,7 @@ TEST_F(ArchiveReading, FailedExtractionsLeaveNoFile) {
     CCompressFile archive;
     archive.reporterrors = 0;
     ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
-    EXPECT_EQ(ccf_extractfile(archive, "a.htm", (dir_ / "a.htm").c_str()), 10);
+    EXPECT_EQ(ccf_extractfile(archive, "a.htm", (dir_ / "a.htm").string().c_str()), 10);
     EXPECT_FALSE(fs::exists(dir_ / "a.htm"));
     Bytes out(30000, 0);
     EXPECT_EQ(ccf_extractfiletomemory(archive, "a.htm", out.data(), 30000), 10);
@@ -376,7 +379,7 @@ TEST_F(ArchiveReading, FailedExtractionsLeaveNoFile) {
 
     // The archive vanishes between open and extraction: 8, and no output file.
     fs::remove(path);
-    EXPECT_EQ(ccf_extractfile(archive, "b.txt", (dir_ / "b.txt").c_str()), 8);
+    EXPECT_EQ(ccf_extractfile(archive, "b.txt", (dir_ / "b.txt").string().c_str()), 8);
     EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
     EXPECT_EQ(ccf_extractfiletomemory(archive, "b.txt", out.data(), 30000), 8);
     EXPECT_TRUE(captured_boxes().empty());

@@ -185,7 +185,7 @@ int faulty_seek(std::FILE* file, long offset, int origin) {
 }
 long faulty_tell(std::FILE* file) { return fault.hit(Op::tell) ? -1 : std::ftell(file); }
 int faulty_rename(const char* from, const char* to) {
-    return fault.hit(Op::rename) ? -1 : std::rename(from, to);
+    return fault.hit(Op::rename) ? -1 : ccf_standardfileops().rename(from, to);
 }
 int faulty_remove(const char* path) { return std::remove(path); }
 bool faulty_flushsync(std::FILE* file) {
@@ -232,7 +232,7 @@ void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& e
                 if (faults_in_open) {
                     archive.fileops = &faulty_ops;
                 }
-                opened = ccf_open(archive, path.c_str(), 0);
+                opened = ccf_open(archive, path.string().c_str(), 0);
                 archive.fileops = &faulty_ops;
                 closed = archive.isopen != 0 ? ccf_close(archive) : 2;
             }

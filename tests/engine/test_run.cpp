@@ -2,9 +2,11 @@
 // reports, progress events, setters, external-header mode and file streams.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include "test_process.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine_test_support.h"
@@ -58,7 +60,7 @@ class EngineRun : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("qeng-" + std::to_string(::getpid()) + "-" +
+               ("qeng-" + std::to_string(test_process::id()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -77,8 +79,9 @@ protected:
         if (!fs::exists(p)) {
             return {};
         }
-        const Bytes text = read_whole_file(p.string());
-        return std::string(text.begin(), text.end());
+        // Text mode: the log's line ends are the platform's.
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }
 

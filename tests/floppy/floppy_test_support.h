@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
+#include "test_process.h"
 #include <vector>
 
 namespace floppy_test {
@@ -75,7 +75,7 @@ class ScratchDir {
 public:
     ScratchDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("qfloppy-") + std::to_string(::getpid()) + "-" + info->test_suite_name() +
+        std::string name = std::string("qfloppy-") + std::to_string(test_process::id()) + "-" + info->test_suite_name() +
                            "-" + info->name();
         for (char& c : name) {
             if (c == '/') {

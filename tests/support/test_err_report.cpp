@@ -1,71 +1,10 @@
-#include "err_report.h"
-#include "platform.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "err_report_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::vector<std::string> boxes;
-std::vector<std::string> captions;
-
-int capture_box(const char* text, const char* caption, unsigned flags) {
-    EXPECT_EQ(flags, platform::mb_ok);
-    boxes.emplace_back(text);
-    captions.emplace_back(caption);
-    return platform::id_ok;
-}
-
-platform::LocalTime pinned_clock() { return {2026, 12, 6, 14, 5, 9}; }
-platform::LocalTime april_clock() { return {2026, 4, 3, 7, 8, 9}; }
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class ErrReport : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qerr-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        saved_exe_ = platform::executable_path();
-        platform::set_executable_path((dir_ / "setup.exe").string());
-        platform::set_message_box_sink(capture_box);
-        err_set_clock(pinned_clock);
-        boxes.clear();
-        captions.clear();
-    }
-    void TearDown() override {
-        platform::set_message_box_sink(nullptr);
-        platform::set_executable_path(saved_exe_);
-        err_set_clock(nullptr);
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
-    std::string saved_exe_;
-};
-
-const char* const module_setdir = "..\\source\\main\\cpath\\cpa_setdir";
-
-}  // namespace
+using namespace err_report_test;
 
 TEST_F(ErrReport, LogLinesAndBoxTextForAPinnedDate) {
     const std::uint32_t before = err_report_count();
@@ -129,27 +68,6 @@ TEST_F(ErrReport, OverlongMessageIsCutToTheWorkingCopy) {
         EXPECT_NE(boxes[0].find("Error:\t" + std::string(kept, 'x') + " at line 1."), std::string::npos);
         EXPECT_EQ(boxes[0].find(std::string(kept + 1, 'x')), std::string::npos);
     }
-}
-
-TEST_F(ErrReport, UnwritableDirectoryFallsBackToTheStateDirectory) {
-    if (::geteuid() == 0) {
-        // root writes anywhere; make the log name a directory so it cannot be opened.
-        fs::create_directories(dir_ / "setup.err");
-    } else {
-        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-    const fs::path state = dir_.string() + "-state";
-    fs::remove_all(state);
-    const char* old = std::getenv("XDG_STATE_HOME");
-    const std::string saved = old != nullptr ? old : "";
-    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    err_report(module_setdir, 11, "Dir is too large.");
-    if (old != nullptr) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
-
-    EXPECT_EQ(boxes.size(), 1U);  // the box is shown all the same
-    const std::string log = read_file(state / "quillon" / "setup.err");
-    EXPECT_NE(log.find("Error :  Dir is too large. at line 11."), std::string::npos);
-    fs::remove_all(state);
 }
 
 TEST(ErrLogName, ByPathStyle) {

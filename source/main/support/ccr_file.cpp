@@ -14,7 +14,7 @@ bool ccr_file(const char* path, std::uint32_t& accumulator) {
     const bool sized = std::fseek(file, 0, SEEK_END) == 0;
     const long size = sized ? std::ftell(file) : -1;
     std::fclose(file);
-    if (size < 0 || size > 0xFFFFFFFFL) {
+    if (size < 0 || static_cast<std::uint64_t>(size) > 0xFFFFFFFFU) {
         return false;
     }
     return ccr_filerange(path, 0, static_cast<std::uint32_t>(size), accumulator);

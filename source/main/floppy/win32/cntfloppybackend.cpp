@@ -1,0 +1,106 @@
+#include "cntfloppybackend.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The largest run one call can address: the file position takes no high part.
+constexpr std::uint64_t largest_offset = 0x7FFFFFFFU;
+
+bool sector_aligned(const void* buffer) {
+    return reinterpret_cast<std::uintptr_t>(buffer) % floppy_sector_size == 0;
+}
+
+// Memory the uncached device accepts, for callers' buffers that it does not.
+struct AlignedBuffer {
+    explicit AlignedBuffer(std::size_t size)
+        : data(size == 0 ? nullptr : ::operator new(size, std::align_val_t{floppy_sector_size}, std::nothrow)) {}
+    ~AlignedBuffer() {
+        if (data != nullptr) {
+            ::operator delete(data, std::align_val_t{floppy_sector_size});
+        }
+    }
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    void* data;
+};
+
+}  // namespace
+
+CNtFloppyBackend::CNtFloppyBackend(CWin32FloppyCalls& calls) : calls_(calls) {}
+
+bool CNtFloppyBackend::direct_access() const {
+    return true;
+}
+
+FloppyHandle CNtFloppyBackend::open_exclusive(char drive, int& error) {
+    char name[7];
+    nt_floppy_device_name(drive, name);
+    const HANDLE device = calls_.create_file(name, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                                             FILE_FLAG_NO_BUFFERING | FILE_FLAG_WRITE_THROUGH);
+    if (device == INVALID_HANDLE_VALUE) {
+        error = static_cast<int>(calls_.last_error());  // 32: in use elsewhere; 2 or 3: no such drive
+        return floppy_invalid_handle;
+    }
+    return reinterpret_cast<FloppyHandle>(device);
+}
+
+bool CNtFloppyBackend::transfer(FloppyHandle handle, std::uint32_t start, std::uint32_t count, void* buffer,
+                                bool write, int& error) {
+    const std::uint64_t offset = std::uint64_t{start} * floppy_sector_size;
+    const std::uint64_t length = std::uint64_t{count} * floppy_sector_size;
+    if (offset > largest_offset || length > largest_offset) {
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    const auto device = reinterpret_cast<HANDLE>(handle);
+    const auto bytes = static_cast<DWORD>(length);
+
+    AlignedBuffer bounce(sector_aligned(buffer) ? 0 : bytes);
+    void* io = buffer;
+    if (!sector_aligned(buffer)) {
+        if (bounce.data == nullptr) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        io = bounce.data;
+        if (write) {
+            std::memcpy(io, buffer, bytes);
+        }
+    }
+
+    if (calls_.set_file_pointer(device, static_cast<LONG>(offset), FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        error = static_cast<int>(calls_.last_error());
+        return false;
+    }
+    DWORD moved = 0;
+    const BOOL done = write ? calls_.write_file(device, io, bytes, &moved) : calls_.read_file(device, io, bytes, &moved);
+    if (!done) {
+        error = static_cast<int>(calls_.last_error());
+        return false;
+    }
+    if (moved != bytes) {
+        // The call succeeded but the medium ended inside the run.
+        error = write ? ERROR_WRITE_FAULT : ERROR_HANDLE_EOF;
+        return false;
+    }
+    if (!write && io != buffer) {
+        std::memcpy(buffer, io, bytes);
+    }
+    return true;
+}
+
+bool CNtFloppyBackend::read_sectors(FloppyHandle handle, char, std::uint32_t start, std::uint32_t count,
+                                    void* buffer, int& error) {
+    return transfer(handle, start, count, buffer, false, error);
+}
+
+bool CNtFloppyBackend::write_sectors(FloppyHandle handle, char, std::uint32_t start, std::uint32_t count,
+                                     const void* buffer, int& error) {
+    return transfer(handle, start, count, const_cast<void*>(buffer), true, error);
+}
+
+void CNtFloppyBackend::close(FloppyHandle handle, char) {
+    calls_.close_handle(reinterpret_cast<HANDLE>(handle));
+}

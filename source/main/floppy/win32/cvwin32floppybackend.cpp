@@ -1,0 +1,99 @@
+#include "cvwin32floppybackend.h"
+
+namespace {
+
+// Drive numbers: the generic IOCTL and the reset count A: as 1, the
+// absolute disk services count it as 0.
+std::uint32_t drive_from_one(char drive) {
+    return static_cast<std::uint32_t>(drive - 'A' + 1);
+}
+std::uint32_t drive_from_zero(char drive) {
+    return static_cast<std::uint32_t>(drive - 'A');
+}
+
+}  // namespace
+
+CVwin32FloppyBackend::CVwin32FloppyBackend(CWin32FloppyCalls& calls) : calls_(calls) {}
+
+bool CVwin32FloppyBackend::direct_access() const {
+    return false;
+}
+
+bool CVwin32FloppyBackend::dos_call(HANDLE device, DWORD code, DIOC_REGISTERS& registers) {
+    DWORD returned = 0;
+    const BOOL called = calls_.device_io_control(device, code, &registers, sizeof registers, &registers,
+                                                 sizeof registers, &returned);
+    return called && (registers.reg_Flags & carry_flag) == 0;
+}
+
+FloppyHandle CVwin32FloppyBackend::open_exclusive(char drive, int& error) {
+    const HANDLE device = calls_.create_file("\\\\.\\vwin32", 0, 0, 0, FILE_FLAG_DELETE_ON_CLOSE);
+    if (device == INVALID_HANDLE_VALUE) {
+        error = static_cast<int>(calls_.last_error());
+        return floppy_invalid_handle;
+    }
+    DIOC_REGISTERS lock{};
+    lock.reg_EAX = dos_generic_block_ioctl;
+    lock.reg_ECX = ioctl_lock_logical_volume;
+    lock.reg_EBX = drive_from_one(drive);  // BH = 0: lock level 0
+    lock.reg_EDX = 0;                      // permissions
+    if (!dos_call(device, vwin32_dioc_dos_ioctl, lock)) {
+        error = ERROR_LOCK_VIOLATION;
+        calls_.close_handle(device);
+        return floppy_invalid_handle;
+    }
+    return reinterpret_cast<FloppyHandle>(device);
+}
+
+bool CVwin32FloppyBackend::transfer(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
+                                    void* buffer, bool write, int& error) {
+    const auto address = reinterpret_cast<std::uintptr_t>(buffer);
+    // The packet holds a 16-bit count and a 32-bit address.
+    if (count > 0xFFFF || address > 0xFFFFFFFFU) {
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    DISKIO packet{};
+    packet.dwStartSector = start;
+    packet.wSectors = static_cast<std::uint16_t>(count);
+    packet.dwBuffer = static_cast<std::uint32_t>(address);
+
+    DIOC_REGISTERS registers{};
+    registers.reg_EAX = drive_from_zero(drive);
+    registers.reg_EBX = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&packet));
+    registers.reg_ECX = absolute_disk_packet;
+    if (!dos_call(reinterpret_cast<HANDLE>(handle), write ? vwin32_dioc_dos_int26 : vwin32_dioc_dos_int25,
+                  registers)) {
+        error = write ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+        return false;
+    }
+    return true;
+}
+
+bool CVwin32FloppyBackend::read_sectors(FloppyHandle handle, char drive, std::uint32_t start,
+                                        std::uint32_t count, void* buffer, int& error) {
+    return transfer(handle, drive, start, count, buffer, false, error);
+}
+
+bool CVwin32FloppyBackend::write_sectors(FloppyHandle handle, char drive, std::uint32_t start,
+                                         std::uint32_t count, const void* buffer, int& error) {
+    return transfer(handle, drive, start, count, const_cast<void*>(buffer), true, error);
+}
+
+void CVwin32FloppyBackend::forget_cached(FloppyHandle handle, char drive, std::uint32_t, std::uint32_t) {
+    DIOC_REGISTERS reset{};
+    reset.reg_EAX = dos_reset_drive;
+    reset.reg_ECX = reset_flush_and_invalidate;
+    reset.reg_EDX = drive_from_one(drive);
+    dos_call(reinterpret_cast<HANDLE>(handle), vwin32_dioc_dos_ioctl, reset);
+}
+
+void CVwin32FloppyBackend::close(FloppyHandle handle, char drive) {
+    const auto device = reinterpret_cast<HANDLE>(handle);
+    DIOC_REGISTERS unlock{};
+    unlock.reg_EAX = dos_generic_block_ioctl;
+    unlock.reg_ECX = ioctl_unlock_logical_volume;
+    unlock.reg_EBX = drive_from_one(drive);
+    dos_call(device, vwin32_dioc_dos_ioctl, unlock);  // released with the handle in any case
+    calls_.close_handle(device);
+}

@@ -1,0 +1,28 @@
+// The Windows calls the floppy backends make, behind one seam, so that tests
+// can see every argument and every byte of a register block or packet.
+// Security attributes, templates and overlapped structures are always null.
+#pragma once
+
+#include <windows.h>
+
+class CWin32FloppyCalls {
+public:
+    virtual ~CWin32FloppyCalls() = default;
+
+    virtual DWORD get_version() = 0;
+    virtual HANDLE create_file(const char* name, DWORD access, DWORD share, DWORD disposition, DWORD flags) = 0;
+    virtual DWORD set_file_pointer(HANDLE file, LONG distance, DWORD method) = 0;
+    virtual BOOL read_file(HANDLE file, void* buffer, DWORD length, DWORD* done) = 0;
+    virtual BOOL write_file(HANDLE file, const void* buffer, DWORD length, DWORD* done) = 0;
+    virtual BOOL device_io_control(HANDLE device, DWORD code, void* in, DWORD in_size, void* out,
+                                   DWORD out_size, DWORD* returned) = 0;
+    virtual BOOL close_handle(HANDLE object) = 0;
+    // GetLastError after a call of this seam that failed.
+    virtual DWORD last_error() = 0;
+};
+
+// The system's own calls.
+CWin32FloppyCalls& win32_floppy_system_calls();
+
+// True on the Windows NT family: the top bit of GetVersion's result is clear.
+bool win32_nt_family(DWORD version);

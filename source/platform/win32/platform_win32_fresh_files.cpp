@@ -1,0 +1,68 @@
+// Renames, the temporary directory and the console on Windows.
+#include "platform_files.h"
+#include "platform_win32.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+bool replace_name(const std::string& from, const std::string& to, int& error) {
+    constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (::MoveFileExA(from.c_str(), to.c_str(), flags)) {
+        return true;
+    }
+    DWORD failure = ::GetLastError();
+    // A read-only file at the name is replaced too, as it would be on POSIX.
+    const DWORD attributes = ::GetFileAttributesA(to.c_str());
+    if (failure == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        ::SetFileAttributesA(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+        if (::MoveFileExA(from.c_str(), to.c_str(), flags)) {
+            return true;
+        }
+        failure = ::GetLastError();
+        ::SetFileAttributesA(to.c_str(), attributes);
+    }
+    error = errno_from_system_error(failure);
+    return false;
+}
+
+std::string error_text(int error) {
+    return std::strerror(error);
+}
+
+bool private_temp_directory(std::string&) {
+    // Windows gives every user a temporary directory of their own in "TEMP".
+    return false;
+}
+
+bool standard_error_is_terminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+namespace {
+
+volatile LONG interrupted = 0;
+
+BOOL WINAPI record_interrupt(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        ::InterlockedExchange(&interrupted, 1);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void catch_interrupt() {
+    ::SetConsoleCtrlHandler(record_interrupt, TRUE);
+}
+
+bool interrupt_requested() {
+    return interrupted != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,198 @@
+// Names on disk and fresh files on Windows.
+#include "platform_names.h"
+#include "platform_win32.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace platform {
+namespace {
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices in every directory,
+// also with an extension.
+bool is_reserved_device_name(const char* path) {
+    const char* base = path;
+    for (const char* c = path; *c != '\0'; ++c) {
+        if (*c == '\\' || *c == '/' || *c == ':') {
+            base = c + 1;
+        }
+    }
+    std::string stem;
+    for (const char* c = base; *c != '\0' && *c != '.'; ++c) {
+        stem += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.pop_back();
+    }
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" || stem == "CONOUT$") {
+        return true;
+    }
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+// Attribute bits a file may be given; others (directory, device, ...) are the system's.
+constexpr DWORD settable_attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+
+HANDLE handle_of(std::FILE* file) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+}
+
+bool file_identity(const char* path, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
+    const HANDLE h = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool known = ::GetFileInformationByHandle(h, &info) != 0;
+    ::CloseHandle(h);
+    return known;
+}
+
+}  // namespace
+
+int errno_from_system_error(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ENOMEM;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_PARAMETER:
+        return EINVAL;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    default:
+        return EIO;
+    }
+}
+
+NameKind name_kind(const char* path) {
+    if (is_reserved_device_name(path)) {
+        return NameKind::special;
+    }
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return NameKind::missing;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return NameKind::link;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return NameKind::directory;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        return NameKind::special;
+    }
+    return NameKind::file;
+}
+
+std::FILE* create_new_file(const char* path) {
+    if (is_reserved_device_name(path)) {
+        errno = EEXIST;
+        return nullptr;
+    }
+    // CREATE_NEW never opens an existing name, a link there included.
+    const HANDLE h = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errno_from_system_error(::GetLastError());
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+    std::FILE* file = fd < 0 ? nullptr : ::_fdopen(fd, "w+b");
+    if (file == nullptr) {
+        const int error = errno != 0 ? errno : EMFILE;
+        if (fd >= 0) {
+            ::_close(fd);
+        } else {
+            ::CloseHandle(h);
+        }
+        ::DeleteFileA(path);
+        errno = error;
+    }
+    return file;
+}
+
+bool same_file(const char* path, const char* other) {
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return file_identity(path, 0, a) && file_identity(other, FILE_FLAG_OPEN_REPARSE_POINT, b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool set_file_time(std::FILE* file, const LocalTime& local) {
+    SYSTEMTIME wall{};
+    wall.wYear = static_cast<WORD>(local.year);
+    wall.wMonth = static_cast<WORD>(local.month);
+    wall.wDay = static_cast<WORD>(local.day);
+    wall.wHour = static_cast<WORD>(local.hour);
+    wall.wMinute = static_cast<WORD>(local.minute);
+    wall.wSecond = static_cast<WORD>(local.second);
+    FILETIME local_time{};
+    FILETIME utc{};
+    if (std::fflush(file) != 0 || !::SystemTimeToFileTime(&wall, &local_time) ||
+        !::LocalFileTimeToFileTime(&local_time, &utc)) {
+        return false;
+    }
+    const HANDLE h = handle_of(file);
+    return h != INVALID_HANDLE_VALUE && ::SetFileTime(h, &utc, &utc, &utc) != 0;
+}
+
+bool set_file_attributes(std::FILE* file, std::uint32_t attributes) {
+    const HANDLE h = handle_of(file);
+    if (h == INVALID_HANDLE_VALUE || std::fflush(file) != 0) {
+        return false;
+    }
+    FILE_BASIC_INFO info{};  // zero times: left as they are
+    info.FileAttributes = attributes & settable_attributes;
+    if (info.FileAttributes == 0) {
+        info.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // zero would mean "unchanged"
+    }
+    return ::SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
+}
+
+bool copy_mode_and_owner(std::FILE* file, const char* from) {
+    // Windows files take their access rules from their directory; what a
+    // file carries of its own are its attribute bits.
+    const DWORD attributes = ::GetFileAttributesA(from);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = errno_from_system_error(::GetLastError());
+        return false;
+    }
+    if (!set_file_attributes(file, attributes)) {
+        errno = errno_from_system_error(::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+std::FILE* open_null_sink() { return std::fopen("NUL", "wb"); }
+
+}  // namespace platform

@@ -1,0 +1,201 @@
+#include "platform.h"
+#include "platform_files.h"
+#include "platform_win32.h"
+#include "test_process.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PlatformWin32 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qplat-" + std::to_string(test_process::id()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+            ::SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        fs::remove_all(dir_);
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+SYSTEMTIME local_time_of(const FILETIME& utc) {
+    FILETIME local{};
+    SYSTEMTIME wall{};
+    ::FileTimeToLocalFileTime(&utc, &local);
+    ::FileTimeToSystemTime(&local, &wall);
+    return wall;
+}
+
+}  // namespace
+
+TEST(PlatformWin32Style, PathStyleIsWindows) {
+    EXPECT_EQ(platform::native_path_style(), platform::PathStyle::windows);
+}
+
+TEST(PlatformWin32Style, ExecutablePathIsThisModule) {
+    const std::string own = platform::executable_path();
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(fs::path(own).filename().string(), "test_platform.exe");
+    EXPECT_TRUE(fs::is_regular_file(own));
+    EXPECT_EQ(own[1], ':') << own;  // a drive path, as the module name is reported
+}
+
+TEST(PlatformWin32Style, TimeZoneBiasFromTheZoneInformation) {
+    TIME_ZONE_INFORMATION zone{};
+    zone.Bias = 300;  // five hours behind UTC
+    zone.StandardBias = 0;
+    zone.DaylightBias = -60;
+    struct Case {
+        DWORD id;
+        std::int32_t seconds;
+    } cases[] = {
+        {TIME_ZONE_ID_STANDARD, 18000},
+        {TIME_ZONE_ID_DAYLIGHT, 14400},
+        {TIME_ZONE_ID_UNKNOWN, 18000},  // a zone that keeps no daylight time
+        {TIME_ZONE_ID_INVALID, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::timezone_bias_of(c.id, zone), c.seconds) << c.id;
+    }
+    zone.Bias = -330;  // five and a half hours ahead
+    zone.StandardBias = 0;
+    EXPECT_EQ(platform::timezone_bias_of(TIME_ZONE_ID_UNKNOWN, zone), -19800);
+    zone.StandardBias = 15;
+    EXPECT_EQ(platform::timezone_bias_of(TIME_ZONE_ID_STANDARD, zone), -18900);
+}
+
+TEST(PlatformWin32Style, BiasReadAtStartIsWhatTheClocksDiffer) {
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    ::GetSystemTime(&utc);
+    ::GetLocalTime(&local);
+    FILETIME u{};
+    FILETIME l{};
+    ::SystemTimeToFileTime(&utc, &u);
+    ::SystemTimeToFileTime(&local, &l);
+    const auto ticks = [](const FILETIME& f) {
+        return static_cast<long long>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+    };
+    const long long seconds = (ticks(u) - ticks(l)) / 10000000;
+    // Whole minutes apart, the odd second of the two readings rounded away.
+    const long long minutes = (seconds + (seconds >= 0 ? 30 : -30)) / 60;
+    EXPECT_EQ(platform::timezone_bias(), minutes * 60);
+}
+
+TEST_F(PlatformWin32, NamesOnDisk) {
+    std::ofstream(path("plain.txt")) << "x";
+    std::ofstream(path("hidden.txt")) << "x";
+    std::ofstream(path("system.txt")) << "x";
+    ASSERT_TRUE(::SetFileAttributesA(path("hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(::SetFileAttributesA(path("system.txt").c_str(), FILE_ATTRIBUTE_SYSTEM));
+    fs::create_directory(dir_ / "sub");
+    EXPECT_TRUE(platform::name_exists(path("plain.txt").c_str()));
+    EXPECT_TRUE(platform::name_exists(path("hidden.txt").c_str()));
+    EXPECT_TRUE(platform::name_exists(path("sub").c_str()));
+    EXPECT_FALSE(platform::name_exists(path("none").c_str()));
+    EXPECT_TRUE(platform::ordinary_file_exists(path("plain.txt").c_str()));
+    EXPECT_FALSE(platform::ordinary_file_exists(path("hidden.txt").c_str()));
+    EXPECT_FALSE(platform::ordinary_file_exists(path("system.txt").c_str()));
+    EXPECT_FALSE(platform::ordinary_file_exists(path("sub").c_str()));
+    EXPECT_FALSE(platform::ordinary_file_exists(path("none").c_str()));
+    EXPECT_TRUE(platform::make_directory(path("made").c_str()));
+    EXPECT_TRUE(platform::make_directory(path("made").c_str()));  // already there
+    EXPECT_FALSE(platform::make_directory(path("plain.txt").c_str()));
+}
+
+TEST_F(PlatformWin32, OnlyDiskFilesAreReadable) {
+    std::ofstream(path("plain.txt")) << "x";
+    fs::create_directory(dir_ / "sub");
+    EXPECT_TRUE(platform::is_readable(path("plain.txt").c_str()));
+    EXPECT_FALSE(platform::is_readable(path("sub").c_str()));
+    EXPECT_FALSE(platform::is_readable(path("none").c_str()));
+    EXPECT_FALSE(platform::is_readable("NUL"));  // a device opens, but is no file
+}
+
+TEST_F(PlatformWin32, FileTimeIsTheLocalWallClock) {
+    const std::string file = path("timed");
+    std::ofstream(file) << "x";
+    ASSERT_TRUE(platform::set_file_time(file.c_str(), {2002, 4, 29, 22, 8, 0}));
+    const HANDLE h = ::CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME written{};
+    FILETIME accessed{};
+    ASSERT_TRUE(::GetFileTime(h, nullptr, &accessed, &written));
+    ::CloseHandle(h);
+    const SYSTEMTIME wall = local_time_of(written);
+    EXPECT_EQ(wall.wYear, 2002);
+    EXPECT_EQ(wall.wMonth, 4);
+    EXPECT_EQ(wall.wDay, 29);
+    EXPECT_EQ(wall.wHour, 22);
+    EXPECT_EQ(wall.wMinute, 8);
+    EXPECT_EQ(wall.wSecond, 0);
+    EXPECT_EQ(accessed.dwLowDateTime, written.dwLowDateTime);
+    EXPECT_EQ(accessed.dwHighDateTime, written.dwHighDateTime);
+    EXPECT_FALSE(platform::set_file_time(path("none").c_str(), {2002, 4, 29, 22, 8, 0}));
+    EXPECT_FALSE(platform::set_file_time(file.c_str(), {2002, 13, 29, 22, 8, 0}));  // no such month
+}
+
+TEST_F(PlatformWin32, AttributesAreTheSystemsOwn) {
+    const std::string file = path("ro");
+    std::ofstream(file) << "x";
+    ASSERT_TRUE(platform::set_file_attributes(file.c_str(), platform::attribute_readonly |
+                                                              platform::attribute_archive));
+    EXPECT_EQ(::GetFileAttributesA(file.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE),
+              DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
+    ASSERT_TRUE(platform::set_file_attributes(file.c_str(), platform::attribute_normal));
+    EXPECT_EQ(::GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
+    EXPECT_FALSE(platform::set_file_attributes(path("none").c_str(), platform::attribute_archive));
+}
+
+TEST_F(PlatformWin32, UnlockingTheFirstByte) {
+    const std::string file = path("locked");
+    std::FILE* stream = std::fopen(file.c_str(), "w+b");
+    ASSERT_NE(stream, nullptr);
+    std::fputs("data", stream);
+    std::fflush(stream);
+    EXPECT_TRUE(platform::unlock_first_byte(stream));  // nothing locked: nothing to do
+
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(stream)));
+    ASSERT_TRUE(::LockFile(handle, 0, 0, 1, 0));
+    const HANDLE other = ::CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(::LockFile(other, 0, 0, 1, 0));
+    EXPECT_TRUE(platform::unlock_first_byte(stream));
+    EXPECT_TRUE(::LockFile(other, 0, 0, 1, 0));
+    ::UnlockFile(other, 0, 0, 1, 0);
+    ::CloseHandle(other);
+    std::fclose(stream);
+}
+
+TEST_F(PlatformWin32, FlushAndSync) {
+    const std::string file = path("synced");
+    std::FILE* stream = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    std::fputs("written", stream);
+    EXPECT_TRUE(platform::flush_and_sync(stream));
+    EXPECT_EQ(fs::file_size(file), 7U);
+    std::fclose(stream);
+}
+
+TEST_F(PlatformWin32, ShellOpenOfAMissingFileFails) {
+    EXPECT_FALSE(platform::shell_open(path("missing.pdf").c_str()));
+}
