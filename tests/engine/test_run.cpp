@@ -463,9 +463,10 @@ TEST_F(EngineRun, MemoryOffsetsAndLengthsBelowMinusOneAreRefused) {
         engine.reporterrors = 0;
         // The output pointer lies inside a larger buffer, so that a write before it would show.
         std::uint8_t* base = out.data() + 4096;
-        // The block lies 4096 bytes into the input, where the offsets that are
-        // not refused point.
-        EXPECT_EQ(ccm_decompressmemory(engine, input.data(), base, c.inoffset, c.inlength, c.outoffset, 300),
+        // The input pointer lies 4096 bytes into the input, at the block, so that
+        // a read before it would show and the offsets that are not refused
+        // reach the block.
+        EXPECT_EQ(ccm_decompressmemory(engine, input.data() + 4096, base, c.inoffset, c.inlength, c.outoffset, 300),
                   ccm_invalidoption);
         EXPECT_EQ(out, Bytes(8192, 0xEE));
         EXPECT_EQ(ccm_setinputmemory(engine, input.data() + 4096, c.inoffset, c.inlength),
