@@ -121,21 +121,6 @@ TEST_F(DriveList, AMountedDisketteIsRefusedNamingWhereItIsMounted) {
     EXPECT_EQ(read_bytes(teac), fresh_drive_a);
 }
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome unattended(std::vector<const char*> args) {
-    args.insert(args.begin(), "quillon-setup");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = quillon_unattended(static_cast<int>(args.size()), args.data());
-    Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return o;
-}
-
 TEST_F(DriveList, UnattendedListsTheDrivesAndBuildsOnADevice) {
     reported.drives.push_back({second, second_label, 0, 737280});
     const Outcome listed = unattended({"--list-drives"});

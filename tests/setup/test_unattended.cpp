@@ -5,21 +5,6 @@
 namespace wizard_test {
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome unattended(std::vector<const char*> args) {
-    args.insert(args.begin(), "quillon-setup");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = quillon_unattended(static_cast<int>(args.size()), args.data());
-    Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return o;
-}
-
 class Unattended : public WizardBench {};
 
 TEST_F(Unattended, ArgumentsAreCheckedAndExplained) {

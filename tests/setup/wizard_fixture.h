@@ -24,6 +24,7 @@
 #include "fake_view.h"
 #include "platform.h"
 #include "tfmainform.h"
+#include "unattended.h"
 
 namespace wizard_test {
 
@@ -68,6 +69,22 @@ inline std::vector<std::size_t> record_offsets(const Bytes& image) {
     }
     offsets.push_back(offset);  // the final CRC
     return offsets;
+}
+
+// What the unattended mode answered to a command line (args after the program name).
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline Outcome unattended(std::vector<const char*> args) {
+    args.insert(args.begin(), "quillon-setup");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = quillon_unattended(static_cast<int>(args.size()), args.data());
+    Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    return o;
 }
 
 // Drive A: as the platform's own backend sees it, except that a write to a
