@@ -14,6 +14,9 @@ set(QUILLON_PAYLOAD_MEMBERS
   "${QUILLON_PAYLOAD_MEMBER_DIR}/Quillon Advanced Manual.htm"
   "${QUILLON_PAYLOAD_MEMBER_DIR}/Quillon Advanced Manual.pdf")
 
+# The pictures of the wizard's pages that the Getting Started Manual shows.
+set(QUILLON_MANUAL_PICTURE_DIR ${PROJECT_BINARY_DIR}/payload/manuals/pictures)
+
 # The payload on its own: an archive with an empty host prefix.
 set(QUILLON_PAYLOAD_ARCHIVE ${PROJECT_BINARY_DIR}/payload/quillon-payload.arc)
 

@@ -11,12 +11,18 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
   # independent peers of the lh5 format and the archive tools
   jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine
-  # the demo diskette: assembler, FAT tools, emulator; the manuals
-  nasm dosfstools mtools qemu-system-x86 poppler-utils libxml2-utils
+  # the demo diskette: assembler, FAT tools, emulator
+  nasm dosfstools mtools qemu-system-x86
+  # the manuals: the PDF typesetter (munkres spares its font tools the whole of
+  # SciPy), its fonts, qpdf to pack the PDF files; checking HTML and PDF files
+  weasyprint python3-munkres fonts-liberation2 poppler-utils libxml2-utils qpdf
   # the wizard's window: Qt 6 Widgets, the free MS Sans Serif and Tahoma fonts
   qt6-base-dev qt6-qpa-plugins fonts-wine
   # driving the window in tests: virtual X server, input, window info, screenshots
   xvfb xdotool x11-utils imagemagick
+  # diskette drives: discovery through udev, opening through UDisks2 on the
+  # system bus; recorded devices and a stand-in service for the tests
+  libudev-dev libsystemd-dev umockdev libumockdev-dev python3-dbusmock dbus
   # the Windows program: cross compiler, mingw zlib and GoogleTest's source for
   # its tests, Wine to run it (32-bit Wine comes from the i386 architecture)
   g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386

@@ -1,105 +1,190 @@
-// Decode throughput of the engine on a large lh5 block made by jlha.
+// Decode throughput of the engine, beside the reference decoder (the engine's
+// decoding before its fast loop) in the same run:
+//   corpus   the 30 MiB benchmark corpus packed -lh5- by jlha
+//   sample   6.3 MB of mixed text and binary packed -lh5- by jlha
+//   tracks   80 tracks of 18,432 bytes from across the corpus, each a block
+//            made by the packer and decoded memory to memory, as the setup
+//            program decodes a diskette
 //   bench_engine [benchmark flags]     prints MB/s of output
-//   bench_engine --write-data DIR      writes DIR/mixed.bin (the original),
-//                                      DIR/mixed.lzh (jlha's archive) and
-//                                      DIR/mixed.blk (the long-form block)
+//   bench_engine --write-data DIR      writes DIR/{corpus,mixed}.bin (the
+//                                      original), .lzh (jlha's archive) and
+//                                      .blk (the long-form block)
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 
+#include "bench_corpus.h"
+#include "ccm_referencedecompress1.h"
 #include "engine_test_support.h"
+#include "packer.h"
 
 namespace {
 
-constexpr std::size_t data_size = 6 * 1024 * 1024;
+constexpr std::size_t sample_size = 6 * 1024 * 1024;
 
 struct BenchData {
     Bytes original;
-    Bytes archive;
     Bytes block;
 };
 
 // Made once per directory and kept, since the Java encoder takes a while.
-BenchData load_or_make(const std::string& dir) {
+BenchData load_or_make(const std::string& dir, const std::string& name, const Bytes& original) {
     std::filesystem::create_directories(dir);
-    BenchData d;
-    d.original = make_mixed(data_size, 2026);
-    const std::string lzh = dir + "/mixed.lzh";
-    if (std::filesystem::exists(lzh) && std::filesystem::exists(dir + "/mixed.bin") &&
-        read_whole_file(dir + "/mixed.bin") == d.original) {
-        d.archive = read_whole_file(lzh);
+    const std::string base = dir + "/" + name;
+    Bytes archive;
+    if (std::filesystem::exists(base + ".lzh") && std::filesystem::exists(base + ".bin") &&
+        read_whole_file(base + ".bin") == original) {
+        archive = read_whole_file(base + ".lzh");
     } else {
-        d.archive = jlha_pack(d.original, 0, dir);
-        write_whole_file(lzh, d.archive);
-        write_whole_file(dir + "/mixed.bin", d.original);
+        archive = jlha_pack(original, 0, dir);
+        write_whole_file(base + ".lzh", archive);
+        write_whole_file(base + ".bin", original);
     }
-    const LzhMember member = lift_first_member(d.archive);
-    d.block = frame_long(3, d.original, member.payload);
-    write_whole_file(dir + "/mixed.blk", d.block);
+    BenchData d{original, frame_long(3, original, lift_first_member(archive).payload)};
+    write_whole_file(base + ".blk", d.block);
     return d;
 }
 
-const BenchData& data() {
-    static const BenchData d = load_or_make(std::string(QUILLON_BINARY_DIR) + "/bench/engine/data");
+std::string data_dir() { return std::string(QUILLON_BINARY_DIR) + "/bench/engine/data"; }
+
+const BenchData& corpus() {
+    static const BenchData d = load_or_make(data_dir(), "corpus", make_bench_corpus());
+    return d;
+}
+const BenchData& sample() {
+    static const BenchData d = load_or_make(data_dir(), "mixed", make_mixed(sample_size, 2026));
     return d;
 }
 
-void DecodeMemoryToMemory(benchmark::State& state) {
-    const BenchData& d = data();
+struct Tracks {
+    std::vector<Bytes> blocks;
+    Bytes original;
+};
+const Tracks& tracks() {
+    static const Tracks t = [] {
+        const Bytes& c = corpus().original;
+        Tracks t;
+        const std::size_t step = c.size() / pck_trackcount;
+        for (std::size_t i = 0; i < pck_trackcount; ++i) {
+            const std::uint8_t* track = c.data() + i * step;
+            t.blocks.push_back(pck_makeblock(track, pck_tracksize));
+            t.original.insert(t.original.end(), track, track + pck_tracksize);
+        }
+        return t;
+    }();
+    return t;
+}
+
+using Run = std::int16_t (*)(CCompress&);
+
+void report(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+    state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void memory_to_memory(benchmark::State& state, const BenchData& d, Run run) {
     Bytes out(d.original.size());
     CCompress engine;
     engine.reporterrors = 0;
     for (auto _ : state) {
-        const auto r = ccm_decompressmemory(engine, d.block.data(), out.data(), 0, std::int32_t(d.block.size()),
-                                            0, std::uint32_t(out.size()));
+        ccm_setinputmemory(engine, d.block.data(), 0, std::int32_t(d.block.size()));
+        ccm_setoutputmemory(engine, out.data(), 0, std::uint32_t(out.size()));
+        const auto r = run(engine);
         if (r != ccm_ok) {
             state.SkipWithError(ccm_resulttext(r));
-            break;
+            return;
         }
     }
     if (out != d.original) {
         state.SkipWithError("decoded bytes differ");
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.original.size()));
-    state.counters["MB/s"] = benchmark::Counter(double(d.original.size()) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    report(state, d.original.size());
     state.counters["ratio%"] = 100.0 * double(d.block.size()) / double(d.original.size());
 }
-BENCHMARK(DecodeMemoryToMemory)->Unit(benchmark::kMillisecond);
 
-void DecodeFileToFile(benchmark::State& state) {
-    const BenchData& d = data();
-    const std::string dir = std::string(QUILLON_BINARY_DIR) + "/bench/engine/data";
+void file_to_file(benchmark::State& state, const BenchData& d, const std::string& name, Run run) {
     CCompress engine;
     engine.reporterrors = 0;
     for (auto _ : state) {
-        std::FILE* in = std::fopen((dir + "/mixed.blk").c_str(), "rb");
+        std::FILE* in = std::fopen((data_dir() + "/" + name + ".blk").c_str(), "rb");
         std::FILE* out = std::fopen("/dev/null", "wb");
-        const auto r = ccm_decompressfile(engine, in, out, 0, -1, 0, 0xFFFFFFFFu);
+        ccm_setinputfile(engine, in, 0, -1);
+        ccm_setoutputfile(engine, out, 0, 0xFFFFFFFFu);
+        const auto r = run(engine);
         std::fclose(in);
         std::fclose(out);
         if (r != ccm_ok) {
             state.SkipWithError(ccm_resulttext(r));
-            break;
+            return;
         }
     }
-    state.counters["MB/s"] = benchmark::Counter(double(d.original.size()) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    report(state, d.original.size());
 }
-BENCHMARK(DecodeFileToFile)->Unit(benchmark::kMillisecond);
+
+// One engine per track and an 18,432-byte buffer, as the disk build does.
+void track_by_track(benchmark::State& state, Run run) {
+    const Tracks& t = tracks();
+    Bytes out(pck_tracksize);
+    bool same = true;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < t.blocks.size(); ++i) {
+            CCompress engine;
+            ccm_setinputmemory(engine, t.blocks[i].data(), 0, std::int32_t(t.blocks[i].size()));
+            ccm_setoutputmemory(engine, out.data(), 0, pck_tracksize);
+            if (run(engine) != ccm_ok) {
+                state.SkipWithError("a track failed");
+                return;
+            }
+            same = same && std::memcmp(out.data(), t.original.data() + i * pck_tracksize, pck_tracksize) == 0;
+        }
+    }
+    if (!same) {
+        state.SkipWithError("decoded bytes differ");
+    }
+    report(state, t.original.size());
+}
+
+void register_all() {
+    const struct {
+        const char* name;
+        Run run;
+    } decoders[] = {{"engine", ccm_decompress1}, {"reference", ccm_referencedecompress1}};
+    for (const auto& dec : decoders) {
+        const std::string n = dec.name;
+        const Run run = dec.run;
+        benchmark::RegisterBenchmark((n + "/corpus/memory").c_str(),
+                                     [run](benchmark::State& s) { memory_to_memory(s, corpus(), run); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((n + "/corpus/file").c_str(),
+                                     [run](benchmark::State& s) { file_to_file(s, corpus(), "corpus", run); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((n + "/sample/memory").c_str(),
+                                     [run](benchmark::State& s) { memory_to_memory(s, sample(), run); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((n + "/sample/file").c_str(),
+                                     [run](benchmark::State& s) { file_to_file(s, sample(), "mixed", run); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((n + "/tracks/memory").c_str(),
+                                     [run](benchmark::State& s) { track_by_track(s, run); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-data") == 0) {
-        std::filesystem::create_directories(argv[2]);
-        (void)load_or_make(argv[2]);
-        std::cout << argv[2] << "/mixed.{bin,lzh,blk}\n";
+        const std::string dir = argv[2];
+        (void)load_or_make(dir, "corpus", make_bench_corpus());
+        (void)load_or_make(dir, "mixed", make_mixed(sample_size, 2026));
+        std::cout << dir << "/{corpus,mixed}.{bin,lzh,blk}\n";
         return 0;
     }
+    register_all();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Times whole-process decoding of the same several-MB -lh5- data:
-# libarchive (bsdtar -xOf X.lzh), lhasa (lhasa pq X.lzh) and our
-# qarc decode X.blk, and prints our throughput as a ratio to each.
+# Whole-process decoding of the same -lh5- data by libarchive (bsdtar -xOf
+# X.lzh), lhasa (lhasa pq X.lzh) and our qarc decode X.blk, on the 30 MiB
+# benchmark corpus and on the 6.3 MB sample, all packed by jlha; prints our
+# throughput as a ratio to each. Then the in-process figures of bench_engine:
+# the engine beside the reference decoder (its decoding before the fast
+# loop), memory to memory, file to file, and track by track as the setup
+# program decodes a diskette (18,432-byte tracks, memory to memory).
+# Figures move with the machine's load: compare ratios from one run.
 # Usage: bench/engine/compare.sh [BUILD-DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -17,29 +22,47 @@ done
 
 data="$build/bench/engine/data"
 "$bench" --write-data "$data" >/dev/null
-size=$(stat -c %s "$data/mixed.bin")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Each tool must reproduce the original before it is timed.
-bsdtar -xOf "$data/mixed.lzh" | cmp - "$data/mixed.bin"
-lhasa pq "$data/mixed.lzh" | cmp - "$data/mixed.bin"
-"$qarc" decode "$data/mixed.blk" "$out/mixed.out" && cmp "$out/mixed.out" "$data/mixed.bin"
+echo "machine: $(nproc) cores,$(uptime | sed 's/.*load/ load/')"
+for set in corpus mixed; do
+  size=$(stat -c %s "$data/$set.bin")
+  # Each tool must reproduce the original before it is timed.
+  bsdtar -xOf "$data/$set.lzh" | cmp - "$data/$set.bin"
+  lhasa pq "$data/$set.lzh" | cmp - "$data/$set.bin"
+  "$qarc" decode "$data/$set.blk" "$out/$set.out" && cmp "$out/$set.out" "$data/$set.bin"
+  rm -f "$out/$set.out"
 
-hyperfine -N --warmup 3 --min-runs 20 --export-json "$out/times.json" \
-  -n bsdtar "bsdtar -xOf $data/mixed.lzh" \
-  -n lhasa "lhasa pq $data/mixed.lzh" \
-  -n qarc "$qarc decode $data/mixed.blk /dev/null" >/dev/null 2>"$out/hyperfine.err" \
-  || { cat "$out/hyperfine.err" >&2; exit 1; }
+  # Output to a file for each tool.
+  hyperfine -N --warmup 2 --min-runs 10 --export-json "$out/times.json" \
+    -n bsdtar "bsdtar -xf $data/$set.lzh -C $out" \
+    -n lhasa "lhasa xqfw=$out $data/$set.lzh" \
+    -n qarc "$qarc decode $data/$set.blk $out/$set.out" >/dev/null 2>"$out/hyperfine.err" \
+    || { cat "$out/hyperfine.err" >&2; exit 1; }
+  rm -rf "${out:?}"/*.out "$out"/member.bin
 
-# Mean seconds per tool, from hyperfine's JSON.
-mean() { grep -A3 "\"command\": \"$1\"" "$out/times.json" | sed -n 's/.*"mean": \([0-9.e+-]*\),.*/\1/p'; }
-t_bsdtar=$(mean bsdtar); t_lhasa=$(mean lhasa); t_qarc=$(mean qarc)
-awk -v s="$size" -v b="$t_bsdtar" -v l="$t_lhasa" -v q="$t_qarc" 'BEGIN {
-  printf "data: %.1f MB of mixed text and binary, -lh5- by jlha\n", s / 1e6
-  printf "%-8s %8.1f ms %8.1f MB/s\n", "bsdtar", b * 1e3, s / b / 1e6
-  printf "%-8s %8.1f ms %8.1f MB/s\n", "lhasa", l * 1e3, s / l / 1e6
-  printf "%-8s %8.1f ms %8.1f MB/s\n", "qarc", q * 1e3, s / q / 1e6
-  printf "qarc / bsdtar throughput: %.2f\n", b / q
-  printf "qarc / lhasa throughput:  %.2f\n", l / q
-}'
+  # Mean seconds per tool, from hyperfine's JSON.
+  mean() { grep -A3 "\"command\": \"$1\"" "$out/times.json" | sed -n 's/.*"mean": \([0-9.e+-]*\),.*/\1/p'; }
+  t_bsdtar=$(mean bsdtar); t_lhasa=$(mean lhasa); t_qarc=$(mean qarc)
+  name=$([ "$set" = corpus ] && echo "30 MiB benchmark corpus" || echo "6.3 MB sample of mixed text and binary")
+  awk -v s="$size" -v b="$t_bsdtar" -v l="$t_lhasa" -v q="$t_qarc" -v n="$name" 'BEGIN {
+    printf "\n%s (%.1f MB), -lh5- by jlha, whole process, output to a file\n", n, s / 1e6
+    printf "  %-8s %8.1f ms %8.1f MB/s\n", "bsdtar", b * 1e3, s / b / 1e6
+    printf "  %-8s %8.1f ms %8.1f MB/s\n", "lhasa", l * 1e3, s / l / 1e6
+    printf "  %-8s %8.1f ms %8.1f MB/s\n", "qarc", q * 1e3, s / q / 1e6
+    printf "  qarc / bsdtar throughput: %.2f\n", b / q
+    printf "  qarc / lhasa throughput:  %.2f\n", l / q
+  }'
+done
+
+echo
+echo "in process (bench_engine, median of 3, MB/s of output)"
+"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
+  sed -n 's/^\(engine\|reference\)\/\([a-z]*\/[a-z]*\)_median .*MB\/s=\([0-9.]*\).*/\1 \2 \3/p' |
+  awk '{ v[$1 " " $2] = $3; if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
+       END { for (i = 1; i <= n; ++i) { k = order[i]
+               printf "  %-15s engine %8.1f  reference %8.1f  engine / reference %.2f\n",
+                      k, v["engine " k], v["reference " k], v["engine " k] / v["reference " k] } }'
+echo "  (tracks: 80 tracks of 18,432 bytes decoded one by one, memory to memory)"
+echo "machine after: $(uptime | sed 's/.*load/load/')"

@@ -1,10 +1,12 @@
-// quillon_manual SOURCE HTML PDF: writes one manual of the demonstration
-// payload from its plain-text source as an HTML page and as a PDF document.
+// quillon_manual SOURCE HTML [PICTURES]: writes one manual of the
+// demonstration payload from its plain-text source as a self-contained HTML
+// page, its pictures taken from the directory PICTURES.
 #include "manual_document.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -32,8 +34,8 @@ bool write_file(const std::string& path, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: quillon_manual SOURCE HTML PDF\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: quillon_manual SOURCE HTML [PICTURES]\n";
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -49,12 +51,26 @@ int main(int argc, char** argv) {
         std::cerr << argv[1] << ": " << error << "\n";
         return 1;
     }
-    for (const auto& [path, content] : {std::pair<std::string, std::string>{argv[2], manual_write_html(document)},
-                                        std::pair<std::string, std::string>{argv[3], manual_write_pdf(document)}}) {
-        if (!write_file(path, content)) {
-            std::cerr << "quillon_manual: cannot write " << path << "\n";
+    std::map<std::string, ManualPicture> pictures;
+    for (const ManualBlock& block : document.blocks) {
+        if (block.kind != ManualBlockKind::picture || pictures.count(block.picture) != 0) continue;
+        if (argc != 4) {
+            std::cerr << "quillon_manual: " << argv[1] << " shows pictures: name their directory\n";
             return 1;
         }
+        if (!manual_read_picture(std::string(argv[3]) + "/" + block.picture, pictures[block.picture], error)) {
+            std::cerr << "quillon_manual: " << error << "\n";
+            return 1;
+        }
+    }
+    std::string html;
+    if (!manual_write_html(document, pictures, html, error)) {
+        std::cerr << "quillon_manual: " << error << "\n";
+        return 1;
+    }
+    if (!write_file(argv[2], html)) {
+        std::cerr << "quillon_manual: cannot write " << argv[2] << "\n";
+        return 1;
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 // to the cylinder's 18,432 bytes), then the CRC-32 of all 1,474,560 decoded
 // bytes. Each cylinder is written as 36 sectors in one call, read back from
 // the medium and compared before the next one starts.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,17 +67,23 @@ bool TFMainform::BuildDisk() {
     };
 
     do {
-        // The target: a drive by its letter, or a fresh image file.
+        // The target: a drive by its letter, a drive the system reported by
+        // its device, or a fresh image file.
         const std::string drive = view_.selected_text(Control::CBDrive);
         const bool to_image_file = drive == image_file_item;
+        const auto reported = std::find_if(Drives.begin(), Drives.end(),
+                                           [&](const FloppyDrive& d) { return d.label == drive; });
         if (to_image_file) {
             if (ImageFileName.empty() || !imagefile.create(ImageFileName)) {
                 fail("Unable to create the image file.\n\n" + ImageFileName + ": " +
                      platform::error_text(imagefile.error));
                 break;
             }
-        } else if (!cfd_open(floppy, drive.empty() ? '\0' : drive[0]) || floppy.media != floppy_media_1440k) {
-            fail(text_unable_to_open_drive);
+        } else if (!(reported != Drives.end() ? cfd_opendevice(floppy, reported->device)
+                                              : cfd_open(floppy, drive.empty() ? '\0' : drive[0])) ||
+                   floppy.media != floppy_media_1440k) {
+            fail(floppy.mounted_at.empty() ? std::string(text_unable_to_open_drive)
+                                           : text_drive_mounted(floppy.mounted_at));
             break;
         }
 

@@ -6,6 +6,7 @@ void TFMainform::FormShow() {
     UpdatePage();
     view_.set_window_caption(view_.application_title());
     view_.set_focus(Control::BNext);
+    ListDrives();
     view_.select_item(Control::CBDrive, 0);
     view_.set_bar_colour(Control::PBStatus, colour_blue);
 

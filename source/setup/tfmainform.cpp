@@ -10,3 +10,8 @@ TFMainform::TFMainform(WizardView& view) : view_(view) {
     Building = false;
     StopBuild = false;
 }
+
+std::string text_drive_mounted(const std::string& mount_point) {
+    return "Unable to open drive.\n\nThe diskette in it is mounted at " + mount_point +
+           ". Unmount it first (it is not unmounted for you), then try again.";
+}

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "floppy_drives.h"
 #include "form_description.h"
 #include "wizard_view.h"
 
@@ -25,6 +27,8 @@ constexpr const char* text_unable_to_open_drive =
     "Unable to open drive.\n\nA disk must be present, the drive not in use, and formatted as 1.44mb.";
 constexpr const char* text_no_memory = "Not enough memory.";
 constexpr const char* text_error_writing = "Error writing.  Please try another diskette.";
+// The drive's diskette is mounted: nothing is unmounted behind the user's back.
+std::string text_drive_mounted(const std::string& mount_point);
 constexpr const char* text_crc_failed = "CRC on disk failed.";
 constexpr const char* text_error_decompressing = "Error Decompressing.\n";
 constexpr const char* text_stop_building = "Stop creating disk?";
@@ -45,6 +49,8 @@ public:
     void BNextClick() override;
     void BBackClick() override;
     void BCancelClick() override;
+    // Lists the drives anew while the drive page is shown.
+    void DrivesChanged() override;
 
     // The disk build; true when the diskette was written and verified.
     bool BuildDisk();
@@ -57,11 +63,19 @@ public:
     bool CloseAfterBuild = false;
     // Where a build with the "Image file..." entry writes the diskette image.
     std::string ImageFileName;
+    // The drives the system reported that the drive list offers between "B:"
+    // and "Image file...", one entry each, by label.
+    std::vector<FloppyDrive> Drives;
 
 private:
     void UpdatePage();
     void OpenManual();
+    // Fills the drive list: "A:", "B:", the drives the system reports that no
+    // letter names, "Image file...". The chosen entry stays chosen while it is
+    // there; when its drive has gone, no entry is.
+    void ListDrives();
 
     WizardView& view_;
     bool exit_confirmed_ = false;
+    std::vector<std::string> listed_;  // the drive list's entries as last set
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ccompressfile.h"
+#include "floppy_drives.h"
 #include "platform.h"
 #include "platform_files.h"
 #include "tfmainform.h"
@@ -13,15 +14,19 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: quillon-setup [--build-diskette A:|B:|FILE | --list | --help | --version]\n"
+    "Usage: quillon-setup [--build-diskette A:|B:|DEVICE|FILE | --list-drives | --list | --help | --version]\n"
     "\n"
     "Without arguments, the setup wizard opens in a window.\n"
     "\n"
     "  --build-diskette A:   write the Quillon Setup diskette to drive A: (or B:),\n"
     "                        which must hold a 1.44 MB diskette; every cylinder is\n"
     "                        read back and compared\n"
+    "  --build-diskette DEVICE\n"
+    "                        the same on the drive of that device, such as a USB\n"
+    "                        floppy drive that --list-drives shows (/dev/sdb)\n"
     "  --build-diskette FILE write it as a 1,474,560-byte diskette image to FILE,\n"
     "                        replaced only once the whole image is written and checked\n"
+    "  --list-drives         list the diskette drives the system reports\n"
     "  --list                list the members this program carries\n"
     "  --help                show this help\n"
     "  --version             show the version\n"
@@ -78,6 +83,7 @@ public:
     void set_bar_colour(Control, std::uint32_t) override {}
     std::uint8_t font_style(Control) const override { return font_regular; }
     void set_font_style(Control, std::uint8_t) override {}
+    void set_items(Control, const std::vector<std::string>&) override {}
     void select_item(Control, int) override {}
     std::string selected_text(Control) const override { return drive; }
 
@@ -108,6 +114,10 @@ int build_diskette(const std::string& target) {
     }
     if (upper == "A:" || upper == "B:") {
         console.drive = upper;
+    } else if (floppy_names_device(target)) {
+        // The drive list's stand-in offers this one drive, named by its device.
+        form.Drives = {FloppyDrive{target, target}};
+        console.drive = target;
     } else {
         console.drive = image_file_item;
         form.ImageFileName = target;
@@ -120,6 +130,27 @@ int build_diskette(const std::string& target) {
         return 1;
     }
     std::printf("Wrote the Quillon Setup diskette to %s.\n", target.c_str());
+    return 0;
+}
+
+// One line per drive: its device (what --build-diskette takes), the letter
+// that names it, its label and its medium.
+int list_drives() {
+    const std::vector<FloppyDrive> drives = floppy_find_drives();
+    if (drives.empty()) {
+        std::fputs("quillon-setup: no diskette drives found\n", stderr);
+        return 0;
+    }
+    for (const FloppyDrive& drive : drives) {
+        std::string line = drive.device + "\t" + (drive.letter != 0 ? std::string(1, drive.letter) + ":" : "-") +
+                           "\t" + drive.label;
+        if (drive.medium_bytes == 1474560) {
+            line += "\t1.44 MB medium";
+        } else if (drive.medium_bytes != 0) {
+            line += "\tmedium of " + std::to_string(drive.medium_bytes) + " bytes";
+        }
+        std::printf("%s\n", line.c_str());
+    }
     return 0;
 }
 
@@ -164,9 +195,12 @@ int quillon_unattended(int argc, const char* const* argv) {
     if (first == "--list") {
         return argc == 2 ? list_members() : bad_arguments("--list takes no arguments");
     }
+    if (first == "--list-drives") {
+        return argc == 2 ? list_drives() : bad_arguments("--list-drives takes no arguments");
+    }
     if (first == "--build-diskette") {
         if (argc != 3 || argv[2][0] == '\0') {
-            return bad_arguments("--build-diskette needs one drive (A: or B:) or image file name");
+            return bad_arguments("--build-diskette needs one drive (A:, B: or a device) or image file name");
         }
         return build_diskette(argv[2]);
     }

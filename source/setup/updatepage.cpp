@@ -23,6 +23,7 @@ void TFMainform::UpdatePage() {
         view_.set_caption(Control::BCancel, "Close");
         return;
     case 2:
+        ListDrives();  // drives may have come or gone since the list was last shown
         show_only(view_, Control::Panel3);
         view_.set_enabled(Control::BBack, true);
         view_.set_enabled(Control::BNext, true);

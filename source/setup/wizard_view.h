@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "form_description.h"
 
@@ -23,6 +24,10 @@ public:
     virtual void BNextClick() = 0;
     virtual void BBackClick() = 0;
     virtual void BCancelClick() = 0;
+    // The system's diskette drives changed: one was plugged in or out, or its
+    // medium changed. A toolkit that can follow the drives sends this from
+    // its loop (floppy_watch_drives).
+    virtual void DrivesChanged() = 0;
 };
 
 class WizardView {
@@ -67,7 +72,10 @@ public:
     virtual void set_bar_colour(Control control, std::uint32_t colour) = 0;
     virtual std::uint8_t font_style(Control control) const = 0;
     virtual void set_font_style(Control control, std::uint8_t style) = 0;
-    // Drop-down lists: the selected entry (by index) and its text ("" when none).
+    // Drop-down lists: replaces the entries; afterwards no entry is selected.
+    virtual void set_items(Control control, const std::vector<std::string>& items) = 0;
+    // Drop-down lists: the selected entry (by index; -1 for none) and its text
+    // ("" when none).
     virtual void select_item(Control control, int index) = 0;
     virtual std::string selected_text(Control control) const = 0;
 };

@@ -333,3 +333,13 @@ void Lh5Writer::match(int length, int distancevalue) {
         bits.put(std::uint32_t(distancevalue - (1 << (symbol - 1))), symbol - 1);
     }
 }
+
+Bytes literal_payload(const Bytes& data) {
+    Lh5Writer w;
+    w.block(std::uint16_t(data.size()), Lh5Writer::full_code_length_code(), Lh5Code::of(std::vector<int>(256, 8)),
+            Lh5Code::only(0));
+    for (auto b : data) {
+        w.literal(b);
+    }
+    return w.bits.bytes();
+}

@@ -117,3 +117,7 @@ private:
     Lh5Code literal_;
     Lh5Code distance_;
 };
+
+// An lh5 payload that sends every byte of data (1 to 65,535 bytes) as an
+// 8-bit literal in one Huffman block.
+Bytes literal_payload(const Bytes& data);

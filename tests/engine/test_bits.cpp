@@ -51,7 +51,7 @@ TEST(BitInput, LookaheadAndTakeFollowTheStream) {
 }
 
 TEST(BitInput, ZerosAfterThePayloadAndNothingBeyondIsRead) {
-    // Three payload bytes, then bytes of ones that belong to something else.
+    // Payloads of 0 to 9 bytes, then bytes of ones that belong to something else.
     for (std::size_t payload = 0; payload <= 9; ++payload) {
         Bytes memory(payload, 0xFF);
         memory.insert(memory.end(), 16, 0xFF);

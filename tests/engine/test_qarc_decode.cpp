@@ -41,12 +41,9 @@ protected:
 
 TEST_F(QarcDecode, DecodesEveryMethodToOut) {
     const Bytes original = make_mixed(60000, 50);
-    Lh5Writer w;
-    w.block(std::uint16_t(original.size()), Lh5Writer::full_code_length_code(),
-            Lh5Code::of(std::vector<int>(256, 8)), Lh5Code::only(0));
-    for (auto b : original) w.literal(b);
-    const Bytes blocks[] = {frame_short(0, original, original), frame_short(1, original, w.bits.bytes()),
-                            frame_long(2, original, original), frame_long(3, original, w.bits.bytes())};
+    const Bytes payload = literal_payload(original);
+    const Bytes blocks[] = {frame_short(0, original, original), frame_short(1, original, payload),
+                            frame_long(2, original, original), frame_long(3, original, payload)};
     for (const Bytes& block : blocks) {
         write_whole_file(p("block"), block);
         fs::remove(p("out"));

@@ -101,14 +101,9 @@ TEST(ResultText, EveryCodeHasItsText) {
 
 TEST_F(EngineRun, AllFourMethodsAndBothForms) {
     const Bytes original = make_mixed(20000, 21);
-    Lh5Writer w;
-    w.block(std::uint16_t(original.size()), Lh5Writer::full_code_length_code(),
-            Lh5Code::of(std::vector<int>(256, 8)), Lh5Code::only(0));
-    for (auto b : original) {
-        w.literal(b);
-    }
-    const Bytes blocks[] = {frame_short(0, original, original), frame_short(1, original, w.bits.bytes()),
-                            frame_long(2, original, original), frame_long(3, original, w.bits.bytes())};
+    const Bytes payload = literal_payload(original);
+    const Bytes blocks[] = {frame_short(0, original, original), frame_short(1, original, payload),
+                            frame_long(2, original, original), frame_long(3, original, payload)};
     for (const Bytes& block : blocks) {
         const DecodeResult r = decode_memory(block, std::uint32_t(original.size()));
         EXPECT_EQ(r.result, ccm_ok) << "method " << int(block[0]);
@@ -263,13 +258,7 @@ TEST_F(EngineRun, MinusOneLengthOrCapacityFailsTheRunWithInvalidOption) {
 TEST_F(EngineRun, MemoryOffsetsPlaceInputAndOutput) {
     const Bytes original = make_text(900, 25);
     Bytes input(13, 0x55);
-    const Bytes block = frame_long(3, original, [&] {
-        Lh5Writer w;
-        w.block(900, Lh5Writer::full_code_length_code(), Lh5Code::of(std::vector<int>(256, 8)),
-                Lh5Code::only(0));
-        for (auto b : original) w.literal(b);
-        return w.bits.bytes();
-    }());
+    const Bytes block = frame_long(3, original, literal_payload(original));
     input.insert(input.end(), block.begin(), block.end());
     input.insert(input.end(), 9, 0x66);
     Bytes out(1000, 0xEE);
@@ -320,11 +309,7 @@ TEST_F(EngineRun, EngineIsReusableAcrossRuns) {
     CCompress engine;
     engine.reporterrors = 0;
     const Bytes a = make_mixed(30000, 27);
-    Lh5Writer w;
-    w.block(std::uint16_t(a.size()), Lh5Writer::full_code_length_code(), Lh5Code::of(std::vector<int>(256, 8)),
-            Lh5Code::only(0));
-    for (auto b : a) w.literal(b);
-    const Bytes block = frame_long(3, a, w.bits.bytes());
+    const Bytes block = frame_long(3, a, literal_payload(a));
     Bytes bad = block;
     bad[bad.size() / 2] ^= 0x40;
     bad = frame_long_raw(3, crc32_of(a), std::uint32_t(a.size()), Bytes(bad.begin() + 17, bad.end()));
@@ -340,13 +325,7 @@ TEST_F(EngineRun, EngineIsReusableAcrossRuns) {
 
 TEST_F(EngineRun, ExternalHeaderMode) {
     const Bytes original = make_text(12000, 28);
-    const Bytes payload = [&] {
-        Lh5Writer w;
-        w.block(std::uint16_t(original.size()), Lh5Writer::full_code_length_code(),
-                Lh5Code::of(std::vector<int>(256, 8)), Lh5Code::only(0));
-        for (auto b : original) w.literal(b);
-        return w.bits.bytes();
-    }();
+    const Bytes payload = literal_payload(original);
     CCompress engine;
     engine.reporterrors = 0;
     Bytes out(12000);
@@ -393,13 +372,7 @@ TEST_F(EngineRun, ExternalHeaderMode) {
 TEST_F(EngineRun, FileInputStandsAfterEachBlock) {
     const Bytes a = make_text(9000, 29);
     const Bytes b = make_random(5000, 30);
-    const Bytes blocka = frame_long(3, a, [&] {
-        Lh5Writer w;
-        w.block(9000, Lh5Writer::full_code_length_code(), Lh5Code::of(std::vector<int>(256, 8)),
-                Lh5Code::only(0));
-        for (auto x : a) w.literal(x);
-        return w.bits.bytes();
-    }());
+    const Bytes blocka = frame_long(3, a, literal_payload(a));
     const Bytes blockb = frame_short(0, b, b);
     Bytes file(3, 'h');
     file.insert(file.end(), blocka.begin(), blocka.end());
@@ -490,8 +463,10 @@ TEST_F(EngineRun, MemoryOffsetsAndLengthsBelowMinusOneAreRefused) {
         engine.reporterrors = 0;
         // The output pointer lies inside a larger buffer, so that a write before it would show.
         std::uint8_t* base = out.data() + 4096;
-        EXPECT_EQ(ccm_decompressmemory(engine, input.data() + 4096, base, c.inoffset, c.inlength, c.outoffset,
-                                       300),
+        // The input pointer lies 4096 bytes into the input, at the block, so that
+        // a read before it would show and the offsets that are not refused
+        // reach the block.
+        EXPECT_EQ(ccm_decompressmemory(engine, input.data() + 4096, base, c.inoffset, c.inlength, c.outoffset, 300),
                   ccm_invalidoption);
         EXPECT_EQ(out, Bytes(8192, 0xEE));
         EXPECT_EQ(ccm_setinputmemory(engine, input.data() + 4096, c.inoffset, c.inlength),

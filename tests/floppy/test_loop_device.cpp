@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -95,6 +97,12 @@ TEST(LoopDeviceDrive, OpensExclusivelyWritesAndReadsBack) {
         EXPECT_FALSE(cfd_readsectors(disk, 2879, 2, back.data()));
         EXPECT_TRUE(cfd_close(disk));
         EXPECT_TRUE(cfd_open(second, 'A'));
+        EXPECT_TRUE(cfd_close(second));
+
+        // Named by its device, as a drive the system reports.
+        ASSERT_TRUE(cfd_opendevice(disk, loop.device())) << std::strerror(disk.last_error);
+        EXPECT_EQ(disk.media, 7);
+        EXPECT_TRUE(disk.mounted_at.empty());
     }
     set_floppy_backend(nullptr);
     loop.detach();
@@ -103,6 +111,41 @@ TEST(LoopDeviceDrive, OpensExclusivelyWritesAndReadsBack) {
     ASSERT_EQ(after.size(), 1474560U);
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 1456128, before.begin()));
     EXPECT_TRUE(std::equal(after.begin() + 1456128, after.end(), track.begin()));
+}
+
+TEST(LoopDeviceDrive, AMountedDisketteIsRefusedAndStaysMounted) {
+    ScratchDir scratch;
+    const std::string image = scratch.file("mounted.img");
+    // A file system this kernel mounts without further modules.
+    ASSERT_EQ(std::system(("mke2fs -q -F '" + image + "' 1440 >/dev/null 2>&1").c_str()), 0);
+    const auto before = read_file(image);
+    ASSERT_EQ(before.size(), 1474560U);
+    LoopDevice loop(image);
+    if (loop.device().empty()) {
+        GTEST_SKIP() << "losetup could not attach a loop device here (needs root and /dev/loop-control)";
+    }
+    const std::string point = scratch.file("mount point");
+    std::filesystem::create_directory(point);
+    if (std::system(("mount -t ext2 '" + loop.device() + "' '" + point + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "the loop device could not be mounted here";
+    }
+
+    CPosixFloppyBackend backend;
+    backend.set_drive_path('B', loop.device());
+    set_floppy_backend(&backend);
+    CFloppyDisk disk;
+    EXPECT_FALSE(cfd_opendevice(disk, loop.device()));
+    EXPECT_EQ(disk.last_error, EBUSY);
+    EXPECT_EQ(disk.mounted_at, point) << "the mount table writes the blank as \\040";
+    EXPECT_FALSE(cfd_open(disk, 'B'));
+    EXPECT_EQ(disk.mounted_at, point);
+    EXPECT_FALSE(disk.is_open);
+    set_floppy_backend(nullptr);
+
+    // Nothing was unmounted behind the user's back.
+    EXPECT_NE(command_output("findmnt -n -o TARGET '" + loop.device() + "'"), "");
+    EXPECT_EQ(std::system(("umount '" + point + "'").c_str()), 0);
+    loop.detach();
 }
 
 }  // namespace

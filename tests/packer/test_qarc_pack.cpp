@@ -93,6 +93,8 @@ TEST_F(QarcPack, FailuresLeaveNoOutputAndNoTemporaryFile) {
         {"unimage " + path("input.txt") + " " + path("out"), "TeCompDisk", "out"},
         {"compress " + path("missing") + " " + path("out"), "cannot open", "out"},
         {"compress " + path("input.txt"), "needs IN and OUT", "out"},
+        {"compress --best " + path("input.txt"), "needs IN and OUT", "out"},
+        {"mkimage --best " + path("small.img") + " " + path("out"), "exactly 1474560 bytes", "out"},
         {"create " + path("kept") + " " + path("input.txt") + " " + path("kept"), "refusing to overwrite", "kept"},
         {"create " + path("kept") + " --host " + path("kept") + " " + path("input.txt"), "refusing to overwrite",
          "kept"},
@@ -116,6 +118,36 @@ TEST_F(QarcPack, FailuresLeaveNoOutputAndNoTemporaryFile) {
             EXPECT_TRUE(read_file(path("kept")) == keep) << "an existing OUT stays as it was";
         }
     }
+}
+
+// --best gives what the packer's strongest level gives, for compress,
+// mkimage and create, and it decodes like the default.
+TEST_F(QarcPack, BestIsThePackersStrongestLevel) {
+    const Bytes text = text_bytes(300000, 6);
+    write_file(path("text"), text);
+    ASSERT_EQ(qarc("compress " + path("text") + " " + path("normal.blk")), 0);
+    ASSERT_EQ(qarc("compress --best " + path("text") + " " + path("best.blk")), 0);
+    const Bytes normal = read_file(path("normal.blk"));
+    const Bytes best = read_file(path("best.blk"));
+    EXPECT_TRUE(normal == pck_makeblock(text.data(), text.size()));
+    EXPECT_TRUE(best == pck_makeblock(text.data(), text.size(), {}, PckLevel::best));
+    EXPECT_LT(best.size(), normal.size());
+    ASSERT_EQ(qarc("decode " + path("best.blk") + " " + path("back")), 0);
+    EXPECT_TRUE(read_file(path("back")) == text);
+
+    write_file(path("README.TXT"), text);
+    const Bytes disk = fat_diskette(dir_, {path("README.TXT")});
+    ASSERT_EQ(qarc("mkimage --best " + path("fat.img") + " " + path("setup.img")), 0);
+    Bytes image;
+    std::string error;
+    ASSERT_TRUE(pck_makeimage(disk.data(), disk.size(), image, error, {}, PckLevel::best)) << error;
+    EXPECT_TRUE(read_file(path("setup.img")) == image);
+
+    ASSERT_EQ(qarc("create " + path("normal.arc") + " " + path("text")), 0);
+    ASSERT_EQ(qarc("create " + path("best.arc") + " --best " + path("text")), 0);
+    EXPECT_LT(read_file(path("best.arc")).size(), read_file(path("normal.arc")).size());
+    ASSERT_EQ(qarc("extract " + path("best.arc") + " -C " + path("x") + " text"), 0);
+    EXPECT_TRUE(read_file(path("x/text")) == text);
 }
 
 TEST_F(QarcPack, EveryCommandExplainsItself) {

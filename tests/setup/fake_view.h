@@ -27,6 +27,7 @@ struct ControlState {
     int position = 0;
     std::uint32_t bar_colour = 0;
     int selected = -1;
+    std::vector<std::string> items;  // drop-down lists
 };
 
 class FakeView final : public WizardView {
@@ -98,6 +99,7 @@ public:
             controls[i].caption = d.text;
             controls[i].checked = d.checked;
             controls[i].font_style = d.font.style;
+            controls[i].items.assign(d.items, d.items + d.item_count);
         }
     }
     void run() override {
@@ -158,12 +160,28 @@ public:
     void set_bar_colour(Control c, std::uint32_t colour) override { state(c).bar_colour = colour; }
     std::uint8_t font_style(Control c) const override { return controls[static_cast<std::size_t>(c)].font_style; }
     void set_font_style(Control c, std::uint8_t s) override { state(c).font_style = s; }
+    void set_items(Control c, const std::vector<std::string>& items) override {
+        state(c).items = items;
+        state(c).selected = -1;
+        ++item_changes;
+    }
     void select_item(Control c, int index) override { state(c).selected = index; }
     std::string selected_text(Control c) const override {
-        const int index = controls[static_cast<std::size_t>(c)].selected;
-        const ControlDescription& d = describe(c);
-        return index >= 0 && index < d.item_count ? d.items[index] : "";
+        const ControlState& s = controls[static_cast<std::size_t>(c)];
+        return s.selected >= 0 && static_cast<std::size_t>(s.selected) < s.items.size() ? s.items[s.selected] : "";
     }
+    // Chooses the drop-down entry with this text, as a user would; false when there is none.
+    bool choose_item(Control c, const std::string& text) {
+        const std::vector<std::string>& items = state(c).items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i] == text) {
+                state(c).selected = static_cast<int>(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    int item_changes = 0;  // calls of set_items
 
     Control focused = Control::count;
 

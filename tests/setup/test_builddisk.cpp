@@ -115,7 +115,7 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
         fs::remove(program);
         fs::copy_file(PAYLOAD_ARCHIVE, program);
         faulty = FaultyDrive{};
-        set_floppy_backend(nullptr);
+        set_floppy_backend(&reported);
         c.arrange(*this);
         FakeView fresh;
         TFMainform form(fresh);
@@ -149,7 +149,7 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
                 }
             }
         }
-        set_floppy_backend(nullptr);
+        set_floppy_backend(&reported);
     }
 }
 

@@ -5,28 +5,13 @@
 namespace wizard_test {
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome unattended(std::vector<const char*> args) {
-    args.insert(args.begin(), "quillon-setup");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = quillon_unattended(static_cast<int>(args.size()), args.data());
-    Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
-    return o;
-}
-
 class Unattended : public WizardBench {};
 
 TEST_F(Unattended, ArgumentsAreCheckedAndExplained) {
     EXPECT_EQ(quillon_unattended(1, std::vector<const char*>{"quillon-setup"}.data()), -1);
     const Outcome help = unattended({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--build-diskette A:|B:|FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--build-diskette A:|B:|DEVICE|FILE"), std::string::npos);
     const Outcome version = unattended({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "Quillon 1.01k\n");

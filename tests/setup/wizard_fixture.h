@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "fake_view.h"
 #include "platform.h"
 #include "tfmainform.h"
+#include "unattended.h"
 
 namespace wizard_test {
 
@@ -68,6 +71,22 @@ inline std::vector<std::size_t> record_offsets(const Bytes& image) {
     return offsets;
 }
 
+// What the unattended mode answered to a command line (args after the program name).
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+inline Outcome unattended(std::vector<const char*> args) {
+    args.insert(args.begin(), "quillon-setup");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = quillon_unattended(static_cast<int>(args.size()), args.data());
+    Outcome o{status, testing::internal::GetCapturedStdout(), testing::internal::GetCapturedStderr()};
+    return o;
+}
+
 // Drive A: as the platform's own backend sees it, except that a write to a
 // chosen sector fails or a read of a chosen sector comes back changed.
 class FaultyDrive final : public CFloppyBackend {
@@ -103,6 +122,54 @@ private:
     CPosixFloppyBackend inner_;
 };
 
+// The platform's own backend, except that the drives the system reports are
+// the test's: none unless a test adds some. A reported drive's device is
+// usually an image file, which the backend opens as it opens a device; one
+// with a mount point is refused as mounted.
+class ReportedDrives final : public CFloppyBackend {
+public:
+    std::vector<FloppyDrive> drives;
+    std::map<std::string, std::string> mount_points;  // device -> where mounted
+    std::vector<std::string> opened_devices;          // every open_device, in order
+
+    bool direct_access() const override { return inner_.direct_access(); }
+    FloppyHandle open_exclusive(char drive, int& error) override { return inner_.open_exclusive(drive, error); }
+    bool read_sectors(FloppyHandle h, char d, std::uint32_t start, std::uint32_t count, void* buffer,
+                      int& error) override {
+        return inner_.read_sectors(h, d, start, count, buffer, error);
+    }
+    bool write_sectors(FloppyHandle h, char d, std::uint32_t start, std::uint32_t count, const void* buffer,
+                       int& error) override {
+        return inner_.write_sectors(h, d, start, count, buffer, error);
+    }
+    void close(FloppyHandle h, char d) override { inner_.close(h, d); }
+
+    std::vector<FloppyDrive> find_drives() override { return drives; }
+    bool names_device(const std::string& path) override {
+        for (const FloppyDrive& drive : drives) {
+            if (drive.device == path) {
+                return true;
+            }
+        }
+        return false;
+    }
+    FloppyHandle open_device(const std::string& device, int& error) override {
+        opened_devices.push_back(device);
+        if (mount_points.count(device) != 0) {
+            error = EBUSY;
+            return floppy_invalid_handle;
+        }
+        return inner_.open_device(device, error);
+    }
+    std::string device_mounted_at(const std::string& device) override {
+        const auto found = mount_points.find(device);
+        return found != mount_points.end() ? found->second : std::string();
+    }
+
+private:
+    CPosixFloppyBackend inner_;
+};
+
 class WizardBench : public ::testing::Test {
 public:
     void SetUp() override {
@@ -124,6 +191,8 @@ public:
         expected_diskette = read_bytes(DISKETTE_IMAGE);
         ASSERT_EQ(expected_diskette.size(), diskette_bytes);
         setup_image = read_bytes(fs::path(PAYLOAD_MEMBER_DIR) / "diskbldr.img");
+        // The machine's own drives stay out of the tests.
+        set_floppy_backend(&reported);
     }
     void TearDown() override {
         set_floppy_backend(nullptr);
@@ -182,6 +251,7 @@ public:
     Bytes fresh_drive_a;
     Bytes expected_diskette;
     Bytes setup_image;
+    ReportedDrives reported;
     FakeView view;
 };
 

@@ -12,17 +12,25 @@
 // Called now and then during long work with the input bytes dealt with so far.
 using PckProgress = std::function<void(std::size_t done, std::size_t total)>;
 
+// How hard the lh5 encoder works. normal searches a binary tree of the
+// window's strings a few nodes deep and parses once more after its quick
+// parse; best walks long hash chains and parses again while that makes the
+// stream smaller. Both beat jlha's -lh5- in size; best takes about twice as
+// long for some 0.2 % less.
+enum class PckLevel { normal, best };
+
 // The lh5 bit stream of size bytes (8 KB window, matches of 3 to 256 bytes,
 // static Huffman blocks of at most 65,535 symbols, codes of at most 16 bits).
-// Empty input gives an empty stream.
+// Empty input gives an empty stream. Stretches of a large input are encoded
+// on all cores; the stream is the same whatever their number.
 std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size,
-                                          const PckProgress& progress = {});
+                                          const PckProgress& progress = {}, PckLevel level = PckLevel::normal);
 
 // One long-form block: method 3 with an lh5 payload, or method 2 with the bytes
 // stored when compression does not make the payload smaller. 17-byte header:
 // method, CRC-32 of the data, size, CRC-32 of the payload, payload length.
 std::vector<std::uint8_t> pck_makeblock(const std::uint8_t* data, std::size_t size,
-                                        const PckProgress& progress = {});
+                                        const PckProgress& progress = {}, PckLevel level = PckLevel::normal);
 
 // No archive time known (archive times themselves come from ccf_timefromdate).
 constexpr std::uint32_t pck_notime = 0xFFFFFFFF;
@@ -41,7 +49,7 @@ struct PckMember {
 // error when the members cannot form an archive (names, count, 2 GiB limit).
 bool pck_makearchive(const std::vector<std::uint8_t>& host, const std::vector<PckMember>& members,
                      bool crctrailer, std::vector<std::uint8_t>& out, std::string& error,
-                     const PckProgress& progress = {});
+                     const PckProgress& progress = {}, PckLevel level = PckLevel::normal);
 
 // Diskette geometry of the setup image: 80 cylinders of 18,432 bytes.
 constexpr std::size_t pck_tracksize = 18432;
@@ -52,10 +60,10 @@ constexpr std::size_t pck_maxtrackrecord = 18464;
 
 // A setup image of a raw 1.44 MB diskette: "TeCompDisk", 80 records of a u32
 // length and one long-form block of the cylinder's bytes, then the CRC-32 of
-// all 1,474,560 bytes. False with a message when the input is not exactly
-// 1,474,560 bytes.
+// all 1,474,560 bytes. The tracks are compressed on all cores. False with a
+// message when the input is not exactly 1,474,560 bytes.
 bool pck_makeimage(const std::uint8_t* disk, std::size_t size, std::vector<std::uint8_t>& out,
-                   std::string& error, const PckProgress& progress = {});
+                   std::string& error, const PckProgress& progress = {}, PckLevel level = PckLevel::normal);
 
 // Decodes a setup image back to the raw diskette, checking the signature,
 // every record's length and block, and the final CRC. False with a message

@@ -3,7 +3,8 @@
 
 namespace pck {
 
-void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, MatchTable& table) {
+void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, int nice_length, MatchTable& table) {
+    table.nice_length = nice_length;
     table.start = start;
     table.size = size;
     table.first.assign(size + 1, 0);
@@ -13,11 +14,10 @@ void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, Matc
     for (std::size_t j = 0; j < size;) {
         const std::size_t pos = start + j;
         table.first[j] = static_cast<std::uint32_t>(table.matches.size());
-        const int n = matcher.candidates(pos, static_cast<int>(size - j), found);
-        matcher.insert(pos);
+        const int n = matcher.find(pos, static_cast<int>(size - j), found);
         table.matches.insert(table.matches.end(), found, found + n);
         ++j;
-        if (n == 0 || found[n - 1].length < MatchTable::nice_length) continue;
+        if (n == 0 || found[n - 1].length < nice_length) continue;
         // Covered by a long match: keep only its rest, search no further.
         const Match nice = found[n - 1];
         for (int k = 1; k < nice.length; ++k, ++j) {

@@ -133,33 +133,62 @@ std::vector<pck::Prices> prices_of(const Encoding& e, std::size_t start) {
 }
 
 constexpr std::size_t stretch_size = 1 << 20;  // input parsed at a time; bounds the match table
-constexpr int max_chain = 128;
-constexpr int pricing_passes = 2;
+
+// One stretch: its matches (the matcher first sees the window before it, so
+// the stretch is parsed as if everything before had been), a quick parse for
+// the first prices, then parses of least cost under the prices of the
+// previous one while they make the stream smaller.
+Encoding encode_stretch(const std::uint8_t* data, std::size_t size, std::size_t start, const pck::Effort& effort) {
+    pck::Matcher matcher(data, size, effort.finder, effort.max_chain, effort.good_length);
+    for (std::size_t p = start - std::min<std::size_t>(start, pck::window_size); p < start; ++p) matcher.insert(p);
+    pck::MatchTable table;
+    pck::collect_matches(matcher, start, std::min(stretch_size, size - start), effort.nice_length, table);
+    Encoding best = arrange(pck::lazy_parse(data, table));
+    for (int pass = 0; pass < effort.pricing_passes; ++pass) {
+        Encoding next = arrange(pck::optimal_parse(data, table, prices_of(best, start)));
+        if (next.bits >= best.bits) break;
+        best = std::move(next);
+    }
+    return best;
+}
 
 }  // namespace
 
-std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size, const PckProgress& progress) {
+namespace pck {
+
+Effort effort_of(PckLevel level) {
+    // best: every position searched along 128 links of three-byte chains,
+    // and parsed again while that pays. normal: the nearest three-byte match
+    // and up to 12 nodes of a binary tree under each four-byte hash, searches
+    // that end at 64 bytes, and one parse of least cost under the quick
+    // parse's prices: on mixed data about twice as fast for some 0.2 % more.
+    if (level == PckLevel::best) return {Finder::chains3, 128, max_match, 192, 2};
+    return {Finder::tree4, 12, 64, 64, 1};
+}
+
+}  // namespace pck
+
+std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size, const PckProgress& progress,
+                                          PckLevel level) {
     std::vector<std::uint8_t> out;
     if (size == 0) return out;
+    const pck::Effort effort = pck::effort_of(level);
+    const std::size_t stretches = (size + stretch_size - 1) / stretch_size;
+    std::vector<Encoding> encodings(stretches);
+    pck::parallel_for(
+        stretches,
+        [&](std::size_t i) { encodings[i] = encode_stretch(data, size, i * stretch_size, effort); },
+        [&](std::size_t finished) {
+            if (progress) progress(std::min(size, finished * stretch_size), size);
+        });
     out.reserve(size / 2 + 64);
     pck::BitWriter bits(out);
-    pck::Matcher matcher(data, size, max_chain);
-    pck::MatchTable table;
-    for (std::size_t start = 0; start < size; start += stretch_size) {
-        pck::collect_matches(matcher, start, std::min(stretch_size, size - start), table);
-        // A quick parse gives the first prices; parses of least cost under the
-        // prices of the previous one follow while they make the stream smaller.
-        Encoding best = arrange(pck::lazy_parse(data, table));
-        for (int pass = 0; pass < pricing_passes; ++pass) {
-            Encoding next = arrange(pck::optimal_parse(data, table, prices_of(best, start)));
-            if (next.bits >= best.bits) break;
-            best = std::move(next);
+    for (Encoding& e : encodings) {
+        for (std::size_t b = 0; b < e.blocks.size(); ++b) {
+            const auto [from, to] = e.blocks[b];
+            pck::write_block(bits, e.plans[b], e.tokens.data() + from, to - from);
         }
-        for (std::size_t b = 0; b < best.blocks.size(); ++b) {
-            const auto [from, to] = best.blocks[b];
-            pck::write_block(bits, best.plans[b], best.tokens.data() + from, to - from);
-        }
-        if (progress) progress(start + table.size, size);
+        e = Encoding();
     }
     bits.flush();
     return out;

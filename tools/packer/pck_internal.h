@@ -1,8 +1,10 @@
 // Pieces of the lh5 encoder shared between its source files (and its tests).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "packer.h"
@@ -39,14 +41,7 @@ struct Token {
 };
 
 // The distance symbol of a distance value: 0 for 0, else its bit length (1..13).
-inline int distance_symbol(unsigned value) {
-    int k = 0;
-    while (value != 0) {
-        ++k;
-        value >>= 1;
-    }
-    return k;
-}
+inline int distance_symbol(unsigned value) { return std::bit_width(value); }
 
 // A match found in the window: length 3..256, distance 1..8191 bytes back.
 struct Match {
@@ -60,17 +55,37 @@ struct Match {
 // not searched: each holds only the rest of that match, and a parse of least
 // cost jumps over them.
 struct MatchTable {
-    static constexpr int nice_length = 192;
+    int nice_length = 192;
     std::size_t start = 0;
     std::size_t size = 0;
     std::vector<std::uint32_t> first;  // size + 1 entries: matches of position j are [first[j], first[j + 1])
     std::vector<Match> matches;
 };
 
+// How the matcher finds earlier occurrences (pck_matcher.h).
+enum class Finder { chains3, chains4, tree4 };
+
+// How hard the encoder works (see effort_of).
+struct Effort {
+    Finder finder;
+    int max_chain;       // earlier occurrences (chain links, tree nodes) tried at a position
+    int good_length;     // a match this long ends the search at its position
+    int nice_length;     // a match this long is taken as found (MatchTable)
+    int pricing_passes;  // parses of least cost after the quick one, at most
+};
+Effort effort_of(PckLevel level);
+
 class Matcher;
-// Fills table for [start, start + size); the matcher must have seen every
-// position before start and sees those of the stretch afterwards.
-void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, MatchTable& table);
+// Fills table for [start, start + size), with matches of nice_length or more
+// taken as found; the matcher must have seen the window's positions before
+// start and sees those of the stretch afterwards.
+void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, int nice_length, MatchTable& table);
+
+// Runs work(0) .. work(count - 1) on up to as many threads as the machine
+// has cores, the calling thread among them; after each item it finishes, the
+// calling thread calls report with the number of items finished so far.
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work,
+                  const std::function<void(std::size_t)>& report = {});
 
 // A quick parse of a stretch: longest matches, taken lazily (a literal first
 // when the next position has a longer match).

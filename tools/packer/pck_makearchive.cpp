@@ -15,7 +15,8 @@ void append(std::vector<std::uint8_t>& out, const char* text) {
 }  // namespace
 
 bool pck_makearchive(const std::vector<std::uint8_t>& host, const std::vector<PckMember>& members, bool crctrailer,
-                     std::vector<std::uint8_t>& out, std::string& error, const PckProgress& progress) {
+                     std::vector<std::uint8_t>& out, std::string& error, const PckProgress& progress,
+                     PckLevel level) {
     out.clear();
     if (members.size() > max_members) {
         error = "too many members (at most 32767)";
@@ -44,7 +45,7 @@ bool pck_makearchive(const std::vector<std::uint8_t>& host, const std::vector<Pc
         if (progress) {
             inner = [&](std::size_t part, std::size_t) { progress(done + part, total); };
         }
-        const std::vector<std::uint8_t> block = pck_makeblock(m.data.data(), m.data.size(), inner);
+        const std::vector<std::uint8_t> block = pck_makeblock(m.data.data(), m.data.size(), inner, level);
         done += m.data.size();
         if (offset + block.size() > max_file) {
             out.clear();

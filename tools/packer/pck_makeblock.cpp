@@ -1,7 +1,8 @@
 #include "pck_internal.h"
 
-std::vector<std::uint8_t> pck_makeblock(const std::uint8_t* data, std::size_t size, const PckProgress& progress) {
-    std::vector<std::uint8_t> payload = pck_compresslh5(data, size, progress);
+std::vector<std::uint8_t> pck_makeblock(const std::uint8_t* data, std::size_t size, const PckProgress& progress,
+                                        PckLevel level) {
+    std::vector<std::uint8_t> payload = pck_compresslh5(data, size, progress, level);
     std::uint8_t method = 3;
     if (payload.size() >= size) {
         method = 2;

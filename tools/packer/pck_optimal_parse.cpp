@@ -26,7 +26,7 @@ std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& tab
         const Match* found = table.matches.data() + table.first[j];
         const int n = static_cast<int>(table.first[j + 1] - table.first[j]);
         if (n == 0) continue;
-        if (found[n - 1].length >= MatchTable::nice_length) {
+        if (found[n - 1].length >= table.nice_length) {
             // Taken as found; the positions it covers were not searched.
             const Match c = found[n - 1];
             const std::uint32_t total = here + p.literal[253 + c.length] + p.distance[distance_symbol(c.distance - 1u)];

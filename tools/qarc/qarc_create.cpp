@@ -1,4 +1,4 @@
-// qarc create OUT [--host FILE] [--crc-trailer] [--name NAME] FILE...
+// qarc create OUT [--host FILE] [--crc-trailer] [--best] [--name NAME] FILE...
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +48,7 @@ int run_create(const std::vector<std::string>& args) {
     const std::string out = args[0];
     std::string host;
     bool crctrailer = false;
+    bool best = false;
     std::string pendingname;
     bool havename = false;
     bool optionsdone = false;
@@ -62,6 +63,8 @@ int run_create(const std::vector<std::string>& args) {
             host = args[i];
         } else if (!optionsdone && a == "--crc-trailer") {
             crctrailer = true;
+        } else if (!optionsdone && a == "--best") {
+            best = true;
         } else if (!optionsdone && a == "--name") {
             if (++i == args.size()) return qarc_fail("--name needs a NAME");
             if (havename) return qarc_fail("--name '" + pendingname + "' is not followed by a FILE");
@@ -143,7 +146,8 @@ int run_create(const std::vector<std::string>& args) {
     {
         QarcProgress progress("compressing " + std::to_string(members.size()) + " files");
         made = pck_makearchive(hostbytes, members, crctrailer, archive, error,
-                               [&](std::size_t done, std::size_t all) { progress.update(done, all); });
+                               [&](std::size_t done, std::size_t all) { progress.update(done, all); },
+                               best ? PckLevel::best : PckLevel::normal);
     }
     if (!made) return qarc_fail(error);
     if (!qarc_writeoutput(out, archive, error)) return qarc_fail(error);
@@ -153,14 +157,15 @@ int run_create(const std::vector<std::string>& args) {
 }
 
 const QarcCommandRegistration registration(
-    {"create", "create OUT [--host FILE] [--crc-trailer] [--name NAME] FILE...",
-     "Usage: qarc create OUT [--host FILE] [--crc-trailer] [--name NAME] FILE...\n"
+    {"create", "create OUT [--host FILE] [--crc-trailer] [--best] [--name NAME] FILE...",
+     "Usage: qarc create OUT [--host FILE] [--crc-trailer] [--best] [--name NAME] FILE...\n"
      "Writes OUT: the bytes of the host FILE (none without --host), then an\n"
      "archive of the FILEs in the given order, each one compressed block, with\n"
      "the \"TeCMP4\" directory and trailer.\n"
      "  --host FILE     put FILE's bytes in front of the archive (the setup\n"
      "                  program's executable)\n"
      "  --crc-trailer   end OUT with the \"TeCRCL\" CRC-32 of the whole file\n"
+     "  --best          search harder for slightly smaller blocks\n"
      "  --name NAME     store the FILE that follows under NAME instead of its\n"
      "                  file name\n"
      "Members keep the files' modification times and get the archive attribute.\n"

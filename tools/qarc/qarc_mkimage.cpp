@@ -1,4 +1,4 @@
-// qarc mkimage DISKETTE OUT: a setup image from a raw 1.44 MB diskette image.
+// qarc mkimage [--best] DISKETTE OUT: a setup image from a raw 1.44 MB diskette image.
 #include <cstdio>
 
 #include "packer.h"
@@ -7,7 +7,9 @@
 
 namespace {
 
-int run_mkimage(const std::vector<std::string>& args) {
+int run_mkimage(const std::vector<std::string>& given) {
+    const bool best = !given.empty() && given[0] == "--best";
+    const std::vector<std::string> args(given.begin() + (best ? 1 : 0), given.end());
     if (args.size() != 2) return qarc_fail("mkimage needs DISKETTE and OUT (see 'qarc mkimage --help')");
     std::vector<std::uint8_t> disk;
     std::string error;
@@ -17,7 +19,8 @@ int run_mkimage(const std::vector<std::string>& args) {
     {
         QarcProgress progress("packing tracks of " + args[0]);
         made = pck_makeimage(disk.data(), disk.size(), image, error,
-                             [&](std::size_t done, std::size_t total) { progress.update(done, total); });
+                             [&](std::size_t done, std::size_t total) { progress.update(done, total); },
+                             best ? PckLevel::best : PckLevel::normal);
     }
     if (!made) return qarc_fail("'" + args[0] + "': " + error);
     if (!qarc_writeoutput(args[1], image, error)) return qarc_fail(error);
@@ -25,13 +28,14 @@ int run_mkimage(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QarcCommandRegistration registration({"mkimage", "mkimage DISKETTE OUT",
-                                            "Usage: qarc mkimage DISKETTE OUT\n"
+const QarcCommandRegistration registration({"mkimage", "mkimage [--best] DISKETTE OUT",
+                                            "Usage: qarc mkimage [--best] DISKETTE OUT\n"
                                             "Makes a setup image from DISKETTE, a raw image of a 1.44 MB diskette\n"
                                             "(exactly 1474560 bytes): the signature \"TeCompDisk\", 80 track\n"
                                             "records each holding one compressed block of the cylinder's 18432\n"
                                             "bytes, and the CRC-32 of all tracks. Add OUT to an archive as its\n"
-                                            "first member with 'qarc create'.\n",
+                                            "first member with 'qarc create'. --best searches harder\n"
+                                            "for slightly smaller tracks.\n",
                                             run_mkimage});
 
 }  // namespace

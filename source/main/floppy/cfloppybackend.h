@@ -4,8 +4,13 @@
 #pragma once
 
 #include "cfloppydisk.h"
+#include "floppy_drives.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 class CFloppyBackend {
 public:
@@ -35,6 +40,33 @@ public:
 
     // Releases what open_exclusive took; failures are of no interest here.
     virtual void close(FloppyHandle handle, char drive) = 0;
+
+    // ---- Drives the system reports (a platform without them keeps these) ----
+
+    // The drives the system reports, with the letter that already names each.
+    virtual std::vector<FloppyDrive> find_drives() { return {}; }
+    virtual std::unique_ptr<CFloppyDriveWatch> watch_drives() { return nullptr; }
+    virtual bool names_device(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // As open_exclusive, for a drive named by its device; the transfers and
+    // the close then take drive 0.
+    virtual FloppyHandle open_device(const std::string& device, int& error) {
+        (void)device;
+        error = ENODEV;
+        return floppy_invalid_handle;
+    }
+    // Where the medium of a drive is mounted, for the message that refuses it;
+    // empty when it is not mounted.
+    virtual std::string mounted_at(char drive) {
+        (void)drive;
+        return {};
+    }
+    virtual std::string device_mounted_at(const std::string& device) {
+        (void)device;
+        return {};
+    }
 };
 
 // The backend every CFloppyDisk uses: the platform's own unless one was set.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // An operating-system handle value (a file descriptor on POSIX, a HANDLE on
 // Windows), held as an integer so that this header stays free of OS headers.
@@ -52,6 +53,10 @@ public:
     // failure was the object's own (already open, unknown format). cfd_reset
     // leaves it alone, so that it still tells why an open failed.
     int last_error;
+    // Where the medium is mounted when an open was refused for that (the
+    // system's own use of a mounted diskette must not be disturbed); empty
+    // otherwise. Set by each open, left alone by cfd_reset.
+    std::string mounted_at;
 };
 
 // Puts every field to 0 / false and the handle to the invalid value.
@@ -62,6 +67,10 @@ void cfd_reset(CFloppyDisk& disk);
 // does not read or is of no known format; false, object untouched, when it is
 // already open or the work buffer cannot be had.
 bool cfd_open(CFloppyDisk& disk, char letter);
+
+// As cfd_open, for a drive named by its device (one that floppy_find_drives
+// reported, or one named on the command line) instead of a letter; drive is 0.
+bool cfd_opendevice(CFloppyDisk& disk, const std::string& device);
 
 // Reads count sectors from sector start into buffer (at least count x 512
 // bytes) in one device call. A failure leaves the drive open.

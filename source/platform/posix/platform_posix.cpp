@@ -105,7 +105,7 @@ LocalTime local_now() {
     return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
 
-bool set_file_time(const char* path, const LocalTime& local) {
+std::time_t system_time_of(const LocalTime& local) {
     std::tm t{};
     t.tm_year = local.year - 1900;
     t.tm_mon = local.month - 1;
@@ -114,7 +114,11 @@ bool set_file_time(const char* path, const LocalTime& local) {
     t.tm_min = local.minute;
     t.tm_sec = local.second;
     t.tm_isdst = -1;  // let the C library decide, as the wall clock did
-    const std::time_t when = std::mktime(&t);
+    return std::mktime(&t);
+}
+
+bool set_file_time(const char* path, const LocalTime& local) {
+    const std::time_t when = system_time_of(local);
     if (when == static_cast<std::time_t>(-1)) {
         return false;
     }

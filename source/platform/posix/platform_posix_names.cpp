@@ -51,15 +51,7 @@ bool same_file(const char* path, const char* other) {
 }
 
 bool set_file_time(std::FILE* file, const LocalTime& local) {
-    std::tm t{};
-    t.tm_year = local.year - 1900;
-    t.tm_mon = local.month - 1;
-    t.tm_mday = local.day;
-    t.tm_hour = local.hour;
-    t.tm_min = local.minute;
-    t.tm_sec = local.second;
-    t.tm_isdst = -1;  // let the C library decide, as the wall clock did
-    const std::time_t when = std::mktime(&t);
+    const std::time_t when = system_time_of(local);
     if (when == static_cast<std::time_t>(-1) || std::fflush(file) != 0) {
         return false;
     }

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     // Without a display the toolkit would abort; say what works instead.
     if (!variable_set("DISPLAY") && !variable_set("WAYLAND_DISPLAY") && !variable_set("QT_QPA_PLATFORM")) {
         std::fputs("quillon-setup: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
-                   "To write the setup diskette without a window: quillon-setup --build-diskette A:|B:|FILE\n",
+                   "To write the setup diskette without a window: quillon-setup --build-diskette A:|B:|DEVICE|FILE\n",
                    stderr);
         return 1;
     }

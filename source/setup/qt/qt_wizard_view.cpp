@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -58,6 +59,10 @@ QtWizardView::QtWizardView() {
 }
 
 QtWizardView::~QtWizardView() {
+    // The notifier goes before the descriptor it watches.
+    delete drive_notifier_;
+    drive_notifier_ = nullptr;
+    drive_watch_.reset();
     if (current_view == this) {
         current_view = nullptr;
         platform::set_message_box_sink(nullptr);
@@ -114,6 +119,22 @@ void QtWizardView::create_window(const FormDescription& form, WizardEvents& even
     }
     // Events only once the window is complete.
     window_->events = &events;
+    watch_drives(events);
+}
+
+void QtWizardView::watch_drives(WizardEvents& events) {
+    drive_notifier_ = nullptr;  // went with the window it belonged to
+    drive_watch_ = floppy_watch_drives();
+    if (!drive_watch_) {
+        return;  // the list is still filled anew each time the drive page is shown
+    }
+    drive_notifier_ = new QSocketNotifier(static_cast<qintptr>(drive_watch_->descriptor()), QSocketNotifier::Read,
+                                          window_.get());
+    QObject::connect(drive_notifier_, &QSocketNotifier::activated, window_.get(), [this, &events] {
+        if (drive_watch_ && drive_watch_->changed()) {
+            events.DrivesChanged();
+        }
+    });
 }
 
 void QtWizardView::create_control(const ControlDescription& d) {
@@ -179,6 +200,8 @@ void QtWizardView::create_control(const ControlDescription& d) {
     case ControlKind::drop_down_list: {
         auto* list = new QComboBox(parent);
         list->setEditable(false);
+        // Its width follows the entries, which change as drives come and go.
+        list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         for (int item = 0; item < d.item_count; ++item) {
             list->addItem(QString::fromLatin1(d.items[item]));
         }
@@ -201,11 +224,20 @@ void QtWizardView::create_control(const ControlDescription& d) {
     widget->setGeometry(place);
     widgets_[i] = widget;
     apply_font(d.id);
-    if (auto* list = qobject_cast<QComboBox*>(widget)) {
-        // The list is as wide as its longest entry needs, never narrower than designed.
-        place.setWidth(std::max(place.width(), list->sizeHint().width()));
-        list->setGeometry(place);
+    if (qobject_cast<QComboBox*>(widget) != nullptr) {
+        fit_list_width(d.id);
     }
+}
+
+void QtWizardView::fit_list_width(Control control) {
+    auto* list = qobject_cast<QComboBox*>(widgets_[index(control)]);
+    const ControlDescription& d = form_->controls[index(control)];
+    // As wide as its longest entry needs, never narrower than designed, and
+    // within its panel (a longer entry is elided).
+    const QWidget* parent = list->parentWidget();
+    const int room = parent != nullptr ? parent->width() - 2 * d.place.left : d.place.width;
+    const int width = std::min(std::max(d.place.width, list->sizeHint().width()), std::max(room, d.place.width));
+    list->setGeometry(d.place.left, d.place.top, width, d.place.height);
 }
 
 void QtWizardView::apply_font(Control control) {
@@ -382,6 +414,19 @@ std::uint8_t QtWizardView::font_style(Control control) const {
 void QtWizardView::set_font_style(Control control, std::uint8_t style) {
     styles_[index(control)] = style;
     apply_font(control);
+}
+
+void QtWizardView::set_items(Control control, const std::vector<std::string>& items) {
+    auto* list = qobject_cast<QComboBox*>(widgets_[index(control)]);
+    if (list == nullptr) {
+        return;
+    }
+    list->clear();
+    for (const std::string& item : items) {
+        list->addItem(qt_text(item));
+    }
+    list->setCurrentIndex(-1);
+    fit_list_width(control);
 }
 
 void QtWizardView::select_item(Control control, int item) {

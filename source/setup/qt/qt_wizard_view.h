@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "floppy_drives.h"
 #include "form_description.h"
 #include "qt_fonts.h"
 #include "wizard_view.h"
 
 class GroupWidget;
+class QSocketNotifier;
 class QWidget;
 class WizardWindow;
 
@@ -57,6 +59,7 @@ public:
     void set_bar_colour(Control control, std::uint32_t colour) override;
     std::uint8_t font_style(Control control) const override;
     void set_font_style(Control control, std::uint8_t style) override;
+    void set_items(Control control, const std::vector<std::string>& items) override;
     void select_item(Control control, int index) override;
     std::string selected_text(Control control) const override;
 
@@ -70,6 +73,8 @@ private:
     void create_control(const ControlDescription& description);
     void apply_font(Control control);
     void set_tab_order();
+    void fit_list_width(Control control);
+    void watch_drives(WizardEvents& events);
 
     std::unique_ptr<WizardWindow> window_;
     const FormDescription* form_ = nullptr;
@@ -79,4 +84,7 @@ private:
     std::array<ControlFont, control_count> fonts_{};
     std::string title_;
     int pump_delay_ms_ = 0;
+    // The system's news about drives, read on the window's loop.
+    std::unique_ptr<CFloppyDriveWatch> drive_watch_;
+    QSocketNotifier* drive_notifier_ = nullptr;  // owned by the window
 };

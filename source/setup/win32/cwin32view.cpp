@@ -460,6 +460,14 @@ void CWin32View::set_font_style(Control control, std::uint8_t style) {
     ::SendMessageA(controls_[index(control)], WM_SETFONT, reinterpret_cast<WPARAM>(font(d)), TRUE);
 }
 
+void CWin32View::set_items(Control control, const std::vector<std::string>& items) {
+    const HWND list = controls_[index(control)];
+    ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items) {
+        ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    }
+}
+
 void CWin32View::select_item(Control control, int index_of_item) {
     ::SendMessageA(controls_[index(control)], CB_SETCURSEL, static_cast<WPARAM>(index_of_item), 0);
 }

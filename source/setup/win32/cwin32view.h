@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <vector>
 #include <tuple>
 
 #include "wizard_view.h"
@@ -41,6 +42,7 @@ public:
     void set_bar_colour(Control control, std::uint32_t colour) override;
     std::uint8_t font_style(Control control) const override;
     void set_font_style(Control control, std::uint8_t style) override;
+    void set_items(Control control, const std::vector<std::string>& items) override;
     void select_item(Control control, int index) override;
     std::string selected_text(Control control) const override;
 

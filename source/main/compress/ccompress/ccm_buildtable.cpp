@@ -2,8 +2,18 @@
 
 // Codes are canonical: shorter codes first, then in symbol order, as
 // consecutive numbers left-aligned in 16 bits. Codes up to tablebits long fill
-// a run of table entries; longer ones hang in trees under their 
+// a run of table entries; longer ones hang in trees under their
 // tablebits-long prefix, one node per further bit.
+//
+// Tree nodes are numbered upward from nchar, so a table entry or a child
+// below nchar is a symbol and one of nchar or more is a node. treeleft and
+// treeright hold 1019 nodes (twice 510, less one) and serve all three codes:
+// the literal/length code's nodes start at 510 and never meet the others;
+// the code-length code's (from 19) are needed only while the literal/length
+// lengths are read, and the distance code's (from 14) overwrite them then.
+// smalltable likewise serves the code-length code first and the distance
+// code after it. A set whose lengths are all 0 leaves the table, and the
+// nodes it points to, as they were.
 bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int tablebits,
                     std::uint16_t* table) {
     std::uint32_t count[ccm::longest_code + 1] = {};
@@ -53,9 +63,7 @@ bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int ta
         }
         const std::uint32_t next = start[len] + weight[len];
         if (len <= tablebits) {
-            for (std::uint32_t i = start[len]; i < next; ++i) {
-                table[i] = std::uint16_t(s);
-            }
+            ccm::fill_run(table + start[len], std::uint16_t(s), next - start[len]);
         } else {
             std::uint32_t k = start[len];
             std::uint16_t* p = &table[k >> shift];

@@ -1,11 +1,9 @@
-#include "ccompress_internal.h"
+#include "ccm_decodedistance.h"
 
-// Symbol 0 is distance value 0; symbol k (1..13) is 2^(k-1) plus k-1 more bits.
 std::uint16_t ccm_decodedistance(CCompress& c) {
-    std::uint16_t j = ccm_lookupsymbol(c, c.smalltable, ccm::small_table_bits, ccm::distance_symbols,
-                                       c.smalllengths);
-    if (j != 0) {
-        j = std::uint16_t((1u << (j - 1)) + ccm_takebits(c, j - 1));
-    }
-    return j;
+    ccm::Bits bits(c);
+    const std::uint16_t value = ccm_decodedistance(c, bits);
+    ccm::refill(c, bits);
+    bits.store(c);
+    return value;
 }

@@ -15,25 +15,8 @@ std::uint32_t read_le32(const std::uint8_t* p) {
            std::uint32_t(p[3]) << 24;
 }
 
-// round(100 * done / total), halves up.
-std::int16_t percent_of(std::uint64_t done, std::uint64_t total) {
-    return std::int16_t((200 * done + total) / (2 * total));
-}
-
-// Where the block lies and what its header says, for the run in progress.
-struct Block {
-    std::int64_t start = 0;   // absolute position of the block in the input
-    std::int64_t length = 0;  // L
-    int method = 0;
-    std::uint32_t originalsize = 0;
-    std::uint32_t expectedcrc = 0;
-    std::int64_t payloadoffset = 0;  // from start
-    std::int64_t payloadlength = 0;
-    std::int64_t outstart = 0;       // memory output: offset of the first byte
-};
-
 // Copies count bytes at offset (from the block's start) out of the input.
-bool read_block_bytes(CCompress& c, const Block& b, std::int64_t offset, std::size_t count,
+bool read_block_bytes(CCompress& c, const ccm::Block& b, std::int64_t offset, std::size_t count,
                       std::uint8_t* dest) {
     if (c.inkind == 1) {
         std::memcpy(dest, c.inbase + b.start + offset, count);
@@ -46,7 +29,7 @@ bool read_block_bytes(CCompress& c, const Block& b, std::int64_t offset, std::si
 }
 
 // Step: input position and length, method, original size. False with result set.
-bool prepare_input(CCompress& c, Block& b) {
+bool prepare_input(CCompress& c, ccm::Block& b) {
     if (c.inkind == 1) {
         // An offset below -1 would read before the caller's buffer.
         if (c.inlength <= -1 || c.inoffset < -1) {
@@ -133,7 +116,7 @@ bool prepare_input(CCompress& c, Block& b) {
 }
 
 // Step: output position and room.
-bool prepare_output(CCompress& c, Block& b) {
+bool prepare_output(CCompress& c, ccm::Block& b) {
     if (c.outkind == 1) {
         // An offset below -1 would write before the caller's buffer.
         if (c.outcapacity == 0xFFFFFFFFu || c.outoffset < -1) {
@@ -160,7 +143,7 @@ bool prepare_output(CCompress& c, Block& b) {
 }
 
 // Step: the long form's CRC-32 of the payload, checked before any output.
-bool check_payload_crc(CCompress& c, const Block& b) {
+bool check_payload_crc(CCompress& c, const ccm::Block& b) {
     std::uint32_t crc;
     ccr_init(crc);
     if (c.inkind == 1) {
@@ -195,31 +178,9 @@ bool check_payload_crc(CCompress& c, const Block& b) {
     return true;
 }
 
-// Hands n window bytes to the output after done bytes, and to outcrc.
-bool write_output(CCompress& c, const Block& b, std::uint64_t done, std::uint32_t n) {
-    ccr_update(c.window, n, c.outcrc);
-    if (c.outkind == 1) {
-        std::memcpy(c.outbase + b.outstart + done, c.window, n);
-        return true;
-    }
-    if (std::fwrite(c.window, 1, n, c.outfile) != n) {
-        c.result = ccm_writeerror;
-        return false;
-    }
-    return true;
-}
-
-void announce(CCompress& c, std::uint64_t done, std::uint64_t total) {
-    c.percent = percent_of(done, total);
-    if (c.percent != c.lastpercent) {
-        c.ccm_onprogress();
-        c.lastpercent = c.percent;
-    }
-}
-
 // Stored payload: copied through the window. Its length must be the
 // original size, so the output never takes more than was checked for room.
-bool copy_stored(CCompress& c, const Block& b) {
+bool copy_stored(CCompress& c, const ccm::Block& b) {
     if (b.payloadlength != std::int64_t(b.originalsize)) {
         c.result = ccm_failedcrc;
         return false;
@@ -239,12 +200,12 @@ bool copy_stored(CCompress& c, const Block& b) {
             }
         }
         ccr_update(c.window, n, c.incrc);
-        if (!write_output(c, b, copied, n)) {
+        if (!ccm::write_chunk(c, b, c.window, copied, n)) {
             return false;
         }
         copied += n;
         left -= n;
-        announce(c, copied, b.originalsize);
+        ccm::announce(c, copied, b.originalsize);
     }
     c.inleft = left;
     if (left != 0) {
@@ -254,79 +215,9 @@ bool copy_stored(CCompress& c, const Block& b) {
     return true;
 }
 
-// The six decoding arrays live in one allocation for the run.
-struct DecodeArrays {
-    std::uint16_t treeleft[ccm::tree_nodes];
-    std::uint16_t treeright[ccm::tree_nodes];
-    std::uint16_t littable[1 << ccm::literal_table_bits];
-    std::uint16_t smalltable[1 << ccm::small_table_bits];
-    std::uint8_t litlengths[ccm::literal_symbols];
-    std::uint8_t smalllengths[ccm::code_length_symbols];
-};
-
-bool decode_lzh(CCompress& c, const Block& b) {
-    std::unique_ptr<DecodeArrays> arrays(new (std::nothrow) DecodeArrays());
-    std::unique_ptr<std::uint8_t[]> filebuffer;
-    if (arrays && c.inkind == 2) {
-        filebuffer.reset(new (std::nothrow) std::uint8_t[ccm::file_buffer_size]);
-    }
-    if (!arrays || (c.inkind == 2 && !filebuffer)) {
-        c.result = ccm_nomemory;
-        return false;
-    }
-    c.treeleft = arrays->treeleft;
-    c.treeright = arrays->treeright;
-    c.littable = arrays->littable;
-    c.smalltable = arrays->smalltable;
-    c.litlengths = arrays->litlengths;
-    c.smalllengths = arrays->smalllengths;
-    c.inbuffer = filebuffer.get();
-
-    ccr_init(c.incrc);
-    ccr_init(c.outcrc);
-    if (c.inkind == 1) {
-        c.payloadstart = c.inbase + b.start + b.payloadoffset;
-        c.inpos = c.payloadstart;
-        c.inend = c.payloadstart + b.payloadlength;
-        c.inleft = 0;
-    } else {
-        c.payloadstart = nullptr;
-        c.inpos = c.inend = c.inbuffer;
-        c.inleft = std::uint32_t(b.payloadlength);
-    }
-    ccm_startbits(c);
-    c.blockleft = 0;
-    c.matchleft = 0;
-    c.copypos = 0;
-    c.outleft = b.originalsize;
-
-    while (c.outleft > 0 && c.result == ccm_ok) {
-        const std::uint32_t n = std::min(c.outleft, ccm::window_size);
-        ccm_decodechunk(c, n);
-        const std::uint64_t done = std::uint64_t(b.originalsize) - c.outleft;
-        if (!write_output(c, b, done, n)) {
-            break;
-        }
-        c.outleft -= n;
-        announce(c, std::uint64_t(b.originalsize) - c.outleft, b.originalsize);
-    }
-    if (c.inkind == 1) {
-        // The payload bytes the reader took in.
-        const auto taken = std::uint32_t(c.inpos - c.payloadstart);
-        if (taken > 0) {
-            ccr_update(c.payloadstart, taken, c.incrc);
-        }
-    }
-    c.treeleft = c.treeright = c.littable = c.smalltable = nullptr;
-    c.litlengths = c.smalllengths = nullptr;
-    c.inbuffer = nullptr;
-    c.inpos = c.inend = c.payloadstart = nullptr;
-    return c.result == ccm_ok;
-}
-
 // Steps 3 to 11 of a run, with the window allocated.
-void run_block(CCompress& c) {
-    Block b;
+void run_block(CCompress& c, ccm::LzhDecoder decodelzh) {
+    ccm::Block b;
     if (!prepare_input(c, b) || !prepare_output(c, b)) {
         return;
     }
@@ -339,7 +230,7 @@ void run_block(CCompress& c) {
         return;
     }
     const bool stored = b.method == 0 || b.method == 2;
-    if (stored ? !copy_stored(c, b) : !decode_lzh(c, b)) {
+    if (stored ? !copy_stored(c, b) : !decodelzh(c, b)) {
         return;
     }
 
@@ -361,18 +252,20 @@ void run_block(CCompress& c) {
 
 }  // namespace
 
-std::int16_t ccm_decompress1(CCompress& c) {
+std::int16_t ccm_run(CCompress& c, ccm::LzhDecoder decodelzh) {
     c.result = ccm_ok;
     c.percent = 0;
     c.lastpercent = 0;
     c.ccm_onstart();
 
-    std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[ccm::window_size]());
+    // A file output's window is the ring the lh5 decoder fills (ccm_decodelzh).
+    const std::uint32_t windowsize = c.outkind == 2 ? ccm::ring_size : ccm::window_size;
+    std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[windowsize]());
     if (!window) {
         c.result = ccm_nomemory;
     } else {
         c.window = window.get();
-        run_block(c);
+        run_block(c, decodelzh);
         c.window = nullptr;
         window.reset();
     }
@@ -380,3 +273,5 @@ std::int16_t ccm_decompress1(CCompress& c) {
     c.ccm_onend();
     return ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_decompress1", 296);
 }
+
+std::int16_t ccm_decompress1(CCompress& c) { return ccm_run(c, ccm_decodelzh); }

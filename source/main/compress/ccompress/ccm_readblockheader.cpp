@@ -1,7 +1,7 @@
 #include "ccompress_internal.h"
 
 // A 16-bit symbol count (0 means 65536), then the code-length, the
-// literal/length and the distance code.
+// literal/length and the distance code; then the fast loop's tables.
 void ccm_readblockheader(CCompress& c) {
     c.blockleft = ccm_takebits(c, 16);
     if (c.result != ccm_ok) {
@@ -16,4 +16,8 @@ void ccm_readblockheader(CCompress& c) {
         return;
     }
     ccm_readsmalllengths(c, ccm::distance_symbols, 4, ccm::no_zero_run);
+    c.fastblock = 0;
+    if (c.result == ccm_ok && c.fastliteral != nullptr) {
+        ccm_buildfasttables(c);
+    }
 }

@@ -22,8 +22,8 @@ void ccm_readlitlengths(CCompress& c) {
     }
     int i = 0;
     while (i < n) {
-        const int symbol = ccm_lookupsymbol(c, c.smalltable, ccm::small_table_bits,
-                                            ccm::code_length_symbols, c.smalllengths);
+        const int symbol = ccm_takesymbol(c, c.smalltable, ccm::small_table_bits, ccm::code_length_symbols,
+                                          c.smalllengths);
         if (c.result != ccm_ok) {
             return;
         }

@@ -1,6 +1,6 @@
 #include "ccompress.h"
 
-// Every other field is set by the setters or by the run itself.
+// Every field has its default; these two are the ones construction promises.
 CCompress::CCompress() {
     external = 0;
     reporterrors = 1;

@@ -2,6 +2,51 @@
 // (method byte, short or long form, stored or lh5 payload) back into the
 // original bytes, from memory or a file stream to memory or a file stream,
 // announcing start, progress and end through three virtual operations.
+//
+// One block's decoding, in order (each operation in the file of its name):
+//
+//  1. The caller names input and output: ccm_setinputmemory or
+//     ccm_setinputfile, then ccm_setoutputmemory or ccm_setoutputfile, and
+//     with a member whose directory entry carries method, size and CRC,
+//     ccm_setexternalheader first. ccm_decompressmemory, ccm_decompressfile
+//     and ccm_decompressfiletomemory call the two setters and the run.
+//  2. ccm_decompress1 is the run (ccm_run with ccm_decodelzh). It clears
+//     result and progress, calls ccm_onstart and allocates the window:
+//     8192 bytes, or for a file output the ring that lh5 decoding fills. It
+//     reads the frame: the method byte, then the 17-byte long-form header
+//     (methods 2 and 3) or the 8-byte trailer of the short form, or takes
+//     both from the external header. It refuses an original size above
+//     outcapacity, and in the long form checks the CRC-32 of the payload
+//     before it writes anything. A stored payload is copied through the
+//     window in chunks.
+//  3. ccm_decodelzh decodes an lh5 payload in chunks of 8192 bytes. It
+//     allocates the decoding arrays and starts the bit input (ccm_startbits;
+//     the reader itself is ccm_bitreader.h, with ccm_fillbits and
+//     ccm_loadinput for the payload's last bytes and for file input). Each
+//     chunk is decoded by ccm_decodechunk straight into a memory output, or
+//     into the ring behind 8192 bytes of history; it is then written, added
+//     to outcrc and announced with ccm_onprogress when the whole percentage
+//     changes.
+//  4. ccm_decodechunk takes symbols from ccm_decodesymbol (ccm_decodesymbol.h).
+//     When a Huffman block is used up, ccm_readblockheader reads the next
+//     header: the 16-bit symbol count (ccm_takebits), the code-length code
+//     (ccm_readsmalllengths), the literal/length lengths (ccm_readlitlengths,
+//     decoding them with ccm_takesymbol) and the distance code
+//     (ccm_readsmalllengths again); ccm_buildtable turns each set of lengths
+//     into a lookup table and trees, and ccm_buildfasttables derives the
+//     fast loop's tables from them. A literal is one output byte; a match
+//     symbol is followed by ccm_decodedistance (ccm_decodedistance.h) and
+//     copies from up to 8192 bytes back, a match that does not fit the chunk
+//     carrying over into the next one. While a block has fast tables and
+//     enough payload is at hand, a fast loop in ccm_decodechunk does the
+//     same without per-symbol checks.
+//  5. After the last chunk the run compares the CRC-32 of the output with
+//     the stored one, leaves a file input after the block, sets outlength,
+//     announces 100, frees the window, calls ccm_onend and passes a failure
+//     to ccm_reporterror. ccm_resulttext gives each result's text.
+//
+// reference/ holds the lh5 decoding as it was before the fast loop, for the
+// tests and fuzzers that compare the two.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +78,8 @@ public:
     virtual void ccm_onprogress() {}
     virtual void ccm_onend() {}
 
-    // Bit input: the next 16 payload bits, the next one to consume on top.
-    // Kept equal to the top of bitbuffer by the bit operations.
+    // Bit input: the next 16 payload bits, the next one to consume on top;
+    // the top of bitbuffer, set whenever the bit reader stores its state.
     std::uint16_t lookahead = 0;
     std::uint16_t* treeleft = nullptr;      // 1019 entries while an lh5 payload is decoded
     std::uint16_t* treeright = nullptr;     // 1019 entries
@@ -67,20 +112,26 @@ public:
     std::uint32_t outcrc = 0;               // running CRC-32 over output bytes
     std::uint32_t extcrc = 0;               // external-header mode: output CRC-32
     std::uint8_t external = 0;              // 1: external-header mode
-    std::uint16_t copypos = 0;              // window index of the next byte a match copies
+    std::uint16_t copydistance = 0;         // bytes back the pending match copies from (1..8192)
     std::uint32_t zerobits = 0;             // implied zero bits the reader added past the payload
 
-    // Bit reader and buffers of the run in progress (stale between runs).
-    // bitbuffer holds the next payload bits left-aligned; its top bitcount
-    // bits are payload, the bits below are zero or the payload's next bits.
-    // Once the payload is used up, a refill sets bitcount to 64: zeros follow.
+    // Bit reader (ccm_bitreader.h) and buffers of the run in progress, stale
+    // between runs. bitbuffer holds the next payload bits left-aligned; its
+    // top bitcount bits are payload, the bits below are zero or the payload's
+    // next bits. Once the payload is used up, a refill sets bitcount to 64.
     std::uint64_t bitbuffer = 0;
     std::int32_t bitcount = 0;
     const std::uint8_t* inpos = nullptr;     // next payload byte not yet in bitbuffer
     const std::uint8_t* inend = nullptr;     // end of the payload bytes at hand
     const std::uint8_t* payloadstart = nullptr; // memory input: first payload byte
-    std::uint8_t* window = nullptr;          // 8192 bytes: output chunk and history
+    std::uint8_t* window = nullptr;          // 8192 bytes, or the output ring of a file output
     std::uint8_t* inbuffer = nullptr;        // file input: payload bytes read ahead
+    // Tables of the fast decoding loop, derived from the ones above after each
+    // block header (ccm_buildfasttables); fastblock is 1 while they hold the
+    // current block's codes.
+    std::uint32_t* fastliteral = nullptr;
+    std::uint32_t* fastdistance = nullptr;
+    std::uint8_t fastblock = 0;
 };
 
 // Setters; the memory ones refuse an offset or length of -1 or below (and

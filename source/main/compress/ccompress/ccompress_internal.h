@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "ccm_bitreader.h"
 #include "ccompress.h"
+#include "ccr.h"
 
 namespace ccm {
 
@@ -18,75 +21,131 @@ constexpr int literal_symbols = 510;
 constexpr int distance_symbols = 14;
 constexpr int literal_table_bits = 12;
 constexpr int small_table_bits = 8;
-constexpr int longest_code = 16;
 constexpr int no_zero_run = -1;
-// Past its payload the reader supplies zero bits. It adds up to 64 of them to
-// fill its look-ahead without their being used; a valid stream may go on to
-// use a short run of them. A stream that asks for more is damaged: decoding it
-// further would turn zero bits into output without end.
-constexpr std::uint32_t zero_bits_allowed = 64 + 64;
 
-// Loads eight payload bytes as one big-endian word.
-inline std::uint64_t load_big_endian64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
+// A file output is decoded into a ring of 8192 bytes of history and room for
+// several chunks after it, so that matches never wrap around.
+constexpr std::uint32_t ring_chunks = 8;
+constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
+
+// Tables of the fast loop. An entry holds the bits its code takes in the low
+// byte and its value in the upper half. A literal/length entry is a literal
+// (the byte), a match (its length, 3..256) or the start of a subtable that
+// the next 4 bits index. A distance entry holds in bits 8 to 11 the number of
+// extra bits and as value the bytes back before them; or the start of a
+// subtable that the next 5 bits index.
+constexpr int fast_literal_bits = 11;
+constexpr int fast_literal_subbits = longest_code - fast_literal_bits;
+constexpr int fast_distance_bits = small_table_bits;
+constexpr int fast_distance_subbits = longest_distance_code - fast_distance_bits;
+// Payload bytes the fast loop leaves to the careful one (see ccm_decodechunk).
+constexpr std::uint32_t fast_input_margin = 32;
+constexpr std::uint32_t fast_literal = 0x100;
+constexpr std::uint32_t fast_subtable = 0x1000;
+// A complete code has at least two codes under every prefix that longer
+// codes hang from: at most 255 literal/length and 7 distance subtables.
+constexpr std::uint32_t fast_literal_size = (1u << fast_literal_bits) + 255u * (1u << fast_literal_subbits);
+constexpr std::uint32_t fast_distance_size = (1u << fast_distance_bits) + 7u * (1u << fast_distance_subbits);
+
+// Sets the count entries from p, a power of two, to value: the run of one
+// code in a lookup table, 16 bytes at a time where the run is that long.
+template <typename T>
+inline void fill_run(T* p, T value, std::uint32_t count) {
+    constexpr std::uint32_t per = 16 / sizeof(T);
+    if (count >= per) {
+        T pattern[per];
+        for (T& x : pattern) {
+            x = value;
+        }
+        for (std::uint32_t i = 0; i < count; i += per) {
+            std::memcpy(p + i, pattern, sizeof pattern);
+        }
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        p[i] = value;
+    }
 }
+
+// Where the block lies and what its header says, for the run in progress.
+struct Block {
+    std::int64_t start = 0;   // absolute position of the block in the input
+    std::int64_t length = 0;  // L
+    int method = 0;
+    std::uint32_t originalsize = 0;
+    std::uint32_t expectedcrc = 0;
+    std::int64_t payloadoffset = 0;  // from start
+    std::int64_t payloadlength = 0;
+    std::int64_t outstart = 0;       // memory output: offset of the first byte
+};
+
+// round(100 * done / total), halves up.
+inline std::int16_t percent_of(std::uint64_t done, std::uint64_t total) {
+    return std::int16_t((200 * done + total) / (2 * total));
+}
+
+// Announces the progress after done of total bytes when the percentage changed.
+inline void announce(CCompress& c, std::uint64_t done, std::uint64_t total) {
+    c.percent = percent_of(done, total);
+    if (c.percent != c.lastpercent) {
+        c.ccm_onprogress();
+        c.lastpercent = c.percent;
+    }
+}
+
+// Hands n bytes at data to the output after done bytes, and to outcrc. For a
+// memory output data may already be in place.
+inline bool write_chunk(CCompress& c, const Block& b, const std::uint8_t* data, std::uint64_t done,
+                        std::uint32_t n) {
+    ccr_update(data, n, c.outcrc);
+    if (c.outkind == 1) {
+        std::uint8_t* const dest = c.outbase + b.outstart + done;
+        if (dest != data) {
+            std::memcpy(dest, data, n);
+        }
+        return true;
+    }
+    if (std::fwrite(data, 1, n, c.outfile) != n) {
+        c.result = ccm_writeerror;
+        return false;
+    }
+    return true;
+}
+
+// Decodes an lh5 payload into the output; false with result set on failure.
+using LzhDecoder = bool (*)(CCompress& c, const Block& b);
 
 }  // namespace ccm
 
-// Refills bitbuffer byte by byte, reading the next piece of a file input when
-// the bytes at hand run out; sets bitcount to 64 once the payload is exhausted.
-// Sets "Failed CRC" once more zero bits than zero_bits_allowed were supplied.
-void ccm_fillbits(CCompress& c);
+// One run with the given lh5 decoder; ccm_decompress1 is ccm_run with
+// ccm_decodelzh.
+std::int16_t ccm_run(CCompress& c, ccm::LzhDecoder decodelzh);
 
-// Reads the next piece of a file payload into inbuffer. False at its end.
-bool ccm_loadinput(CCompress& c);
-
-// Makes at least 48 bits (57 when the payload has them) available in
-// bitbuffer. Never reads past the payload.
-inline void ccm_refill(CCompress& c) {
-    if (c.bitcount >= 56) {
-        return;
-    }
-    if (c.inend - c.inpos >= 8) {
-        c.bitbuffer |= ccm::load_big_endian64(c.inpos) >> c.bitcount;
-        c.inpos += (63 - c.bitcount) >> 3;
-        c.bitcount |= 56;
-    } else {
-        ccm_fillbits(c);
-    }
-}
+// The lh5 part of a run: allocates the decoding arrays, starts the bit input
+// and produces the output chunk by chunk, writing each and announcing progress.
+bool ccm_decodelzh(CCompress& c, const ccm::Block& b);
 
 // Resets the bit input to the start of the payload and fills lookahead.
 void ccm_startbits(CCompress& c);
 
-// Consumes the top n (0..16) bits of lookahead.
+// Consumes the top n (0..16) bits of lookahead and refills it.
 void ccm_dropbits(CCompress& c, int n);
 
 // Returns the top n (0..16) bits of lookahead and consumes them.
 std::uint16_t ccm_takebits(CCompress& c, int n);
 
 // Decodes one symbol from lookahead with a table of tablebits index bits over
-// an alphabet of nchar symbols, consuming its code. A tree walk that does not
-// end in a symbol within 16 bits sets "Bad table" and yields 0.
-inline std::uint16_t ccm_lookupsymbol(CCompress& c, const std::uint16_t* table, int tablebits,
-                                      int nchar, const std::uint8_t* lengths) {
-    std::uint16_t j = table[c.lookahead >> (16 - tablebits)];
-    std::uint16_t mask = std::uint16_t(1u << (15 - tablebits));
-    while (j >= nchar) {
-        if (mask == 0) {
-            c.result = ccm_badtable;
-            return 0;
-        }
-        j = (c.lookahead & mask) ? c.treeright[j] : c.treeleft[j];
-        mask >>= 1;
+// an alphabet of nchar symbols and consumes its code. A tree walk that does
+// not end in a symbol within 16 bits sets "Bad table" and yields 0.
+inline std::uint16_t ccm_takesymbol(CCompress& c, const std::uint16_t* table, int tablebits, int nchar,
+                                    const std::uint8_t* lengths) {
+    const std::uint32_t j = ccm::lookup(c, c.bitbuffer, table, tablebits, std::uint32_t(nchar));
+    if (j >= std::uint32_t(nchar)) {
+        c.result = ccm_badtable;
+        return 0;
     }
     ccm_dropbits(c, lengths[j]);
-    return j;
+    return std::uint16_t(j);
 }
 
 // Reads the code lengths of the code-length (19, 5, 3) or the distance
@@ -105,12 +164,21 @@ bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int ta
 // Reads the header of the next Huffman block: symbol count and three codes.
 void ccm_readblockheader(CCompress& c);
 
-// The next literal/length symbol, reading a block header first when the
-// current block is used up. 0 with result set when a header is bad.
+// The next literal/length symbol and the distance value of a match, on the
+// engine's own bit input, which is refilled afterwards. The decoding loop
+// calls the same operations on its copy of the input (ccm_decodesymbol.h,
+// ccm_decodedistance.h).
 std::uint16_t ccm_decodesymbol(CCompress& c);
-
-// The next distance value, 0..8191.
 std::uint16_t ccm_decodedistance(CCompress& c);
 
-// Produces the next n (1..8192) output bytes into window positions 0..n-1.
-void ccm_decodechunk(CCompress& c, std::uint32_t n);
+// Derives fastliteral and fastdistance from the current block's codes and
+// sets fastblock when they decode exactly as littable and smalltable do: for
+// codes built from their lengths and for single-symbol codes. A block whose
+// set of lengths was empty keeps older tables, and is left to ccm_decodesymbol.
+void ccm_buildfasttables(CCompress& c);
+
+// Produces the next n (1..8192) output bytes at out. history bytes of output
+// precede out (0 or 8192); a match that reaches further back reads the end of
+// the window as the run left it before decoding. Returns the bytes produced:
+// n, or fewer when result is set.
+std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* out, std::uint32_t n, std::uint32_t history);

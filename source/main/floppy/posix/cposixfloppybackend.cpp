@@ -1,5 +1,7 @@
 #include "cposixfloppybackend.h"
 
+#include "floppy_linux.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
@@ -33,7 +35,14 @@ bool CPosixFloppyBackend::direct_access() const {
 }
 
 FloppyHandle CPosixFloppyBackend::open_exclusive(char drive, int& error) {
-    const std::string path = drive_path(drive);
+    return open_path(drive_path(drive), error);
+}
+
+FloppyHandle CPosixFloppyBackend::open_device(const std::string& device, int& error) {
+    return open_path(device, error);
+}
+
+FloppyHandle CPosixFloppyBackend::open_path(const std::string& path, int& error) {
     if (path.empty()) {
         error = ENODEV;
         return floppy_invalid_handle;
@@ -48,6 +57,12 @@ FloppyHandle CPosixFloppyBackend::open_exclusive(char drive, int& error) {
         error = ENODEV;
         return floppy_invalid_handle;
     }
+    // The system uses a mounted diskette itself: it is left alone, and the
+    // caller can say where it is mounted.
+    if (block_device && !block_device_mount_point(path).empty()) {
+        error = EBUSY;
+        return floppy_invalid_handle;
+    }
 
     const bool read_only = access_ == FloppyAccess::read_only;
     // No O_CREAT: an image file is never made here.
@@ -55,10 +70,23 @@ FloppyHandle CPosixFloppyBackend::open_exclusive(char drive, int& error) {
     if (block_device) {
         flags |= O_EXCL;
     }
-    const int fd = ::open(path.c_str(), flags);
+    bool through_service = false;
+    int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        error = errno;  // EBUSY: mounted or in exclusive use elsewhere
-        return floppy_invalid_handle;
+        error = errno;  // EBUSY: in exclusive use elsewhere
+        if (!block_device || (error != EACCES && error != EPERM)) {
+            return floppy_invalid_handle;
+        }
+        // Not the user's to open: the disk service may open it for them.
+        int refusal = 0;
+        fd = udisks_open_device(path, read_only, refusal);
+        if (fd < 0) {
+            if (refusal == EBUSY) {
+                error = EBUSY;
+            }
+            return floppy_invalid_handle;
+        }
+        through_service = true;
     }
 
     struct stat opened {};
@@ -67,17 +95,23 @@ FloppyHandle CPosixFloppyBackend::open_exclusive(char drive, int& error) {
         ::close(fd);
         return floppy_invalid_handle;
     }
-    // The name may have been replaced between the two looks.
-    if (static_cast<bool>(S_ISBLK(opened.st_mode)) != block_device || (!block_device && !S_ISREG(opened.st_mode))) {
+    const bool opened_regular = S_ISREG(opened.st_mode);
+    // The name may have been replaced between the two looks; what the service
+    // hands over is a device or an image, never anything else.
+    const bool expected = through_service ? S_ISBLK(opened.st_mode) || opened_regular
+                                          : static_cast<bool>(S_ISBLK(opened.st_mode)) == block_device &&
+                                                (block_device || opened_regular);
+    if (!expected) {
         error = ENODEV;
         ::close(fd);
         return floppy_invalid_handle;
     }
-    if (!block_device && ::flock(fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+    if (opened_regular && ::flock(fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         error = errno;  // EWOULDBLOCK: another opening holds the image
         ::close(fd);
         return floppy_invalid_handle;
     }
+    error = 0;
     return fd;
 }
 
@@ -143,4 +177,40 @@ void CPosixFloppyBackend::forget_cached(FloppyHandle handle, char, std::uint32_t
 void CPosixFloppyBackend::close(FloppyHandle handle, char) {
     // Closing also drops the flock or the exclusive claim.
     ::close(static_cast<int>(handle));
+}
+
+std::vector<FloppyDrive> CPosixFloppyBackend::find_drives() {
+    std::vector<FloppyDrive> drives = udev_find_drives();
+    for (const char letter : {'A', 'B'}) {
+        const std::string path = drive_path(letter);
+        struct stat named {};
+        const bool named_device = ::stat(path.c_str(), &named) == 0 && S_ISBLK(named.st_mode);
+        for (FloppyDrive& drive : drives) {
+            struct stat found {};
+            const bool same = named_device ? ::stat(drive.device.c_str(), &found) == 0 && S_ISBLK(found.st_mode) &&
+                                                 found.st_rdev == named.st_rdev
+                                           : drive.device == path;
+            if (same && drive.letter == 0) {
+                drive.letter = letter;
+            }
+        }
+    }
+    return drives;
+}
+
+std::unique_ptr<CFloppyDriveWatch> CPosixFloppyBackend::watch_drives() {
+    return udev_watch_drives();
+}
+
+bool CPosixFloppyBackend::names_device(const std::string& path) {
+    struct stat named {};
+    return ::stat(path.c_str(), &named) == 0 && S_ISBLK(named.st_mode);
+}
+
+std::string CPosixFloppyBackend::mounted_at(char drive) {
+    return block_device_mount_point(drive_path(drive));
+}
+
+std::string CPosixFloppyBackend::device_mounted_at(const std::string& device) {
+    return block_device_mount_point(device);
 }

@@ -6,6 +6,11 @@
 // while the device is mounted or claimed by another exclusive opener; an image
 // file gets a non-blocking flock (exclusive for read-write use, shared for
 // read-only use). A missing path is never created.
+//
+// A mounted block device is refused (EBUSY) before it is opened, and nothing
+// is unmounted. A block device the user may not open directly is asked of the
+// disk service on the system bus, which may ask the user for consent.
+// Drives are found and followed through udev.
 #pragma once
 
 #include "cfloppybackend.h"
@@ -37,7 +42,18 @@ public:
     void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count) override;
     void close(FloppyHandle handle, char drive) override;
 
+    // The drives udev reports, with the letter of this backend that names each.
+    std::vector<FloppyDrive> find_drives() override;
+    std::unique_ptr<CFloppyDriveWatch> watch_drives() override;
+    // True for a block device (after links).
+    bool names_device(const std::string& path) override;
+    FloppyHandle open_device(const std::string& device, int& error) override;
+    std::string mounted_at(char drive) override;
+    std::string device_mounted_at(const std::string& device) override;
+
 private:
+    FloppyHandle open_path(const std::string& path, int& error);
+
     FloppyAccess access_;
     std::string drive_a_;
     std::string drive_b_;

@@ -1,0 +1,127 @@
+#include "ccompress_internal.h"
+
+namespace {
+
+// Fills table from a canonical code of nchar lengths: codes up to bits long
+// fill a run of the main table, longer ones (up to bits + subbits) a run of
+// the subtable under their first bits. A set of lengths that is not empty has
+// passed ccm_buildtable's completeness test, so longer codes take the top of
+// the code space: every prefix from the first longer code's on roots a
+// subtable. False when a length does not fit the tables.
+template <typename Entry>
+bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbits, std::uint32_t size,
+                     std::uint32_t* table, Entry entry) {
+    const int longest = bits + subbits;
+    std::uint32_t count[ccm::longest_code + 2] = {};
+    for (int s = 0; s < nchar; ++s) {
+        if (lengths[s] > longest) {
+            return false;
+        }
+        ++count[lengths[s]];
+    }
+    count[0] = 0;
+    std::uint32_t next[ccm::longest_code + 2] = {};
+    std::uint32_t code = 0;
+    for (int len = 1; len <= longest; ++len) {
+        code = (code + count[len - 1]) << 1;
+        next[len] = code;
+    }
+    const std::uint32_t mainsize = 1u << bits;
+    // The first longer code, cut to bits bits; mainsize when there is none.
+    std::uint32_t firstlong = mainsize;
+    for (int len = bits + 1; len <= longest; ++len) {
+        if (count[len] != 0) {
+            firstlong = next[len] >> (len - bits);
+            break;
+        }
+    }
+    if (mainsize + (mainsize - firstlong) * (1u << subbits) > size) {
+        return false;
+    }
+    for (std::uint32_t prefix = firstlong; prefix < mainsize; ++prefix) {
+        table[prefix] = (mainsize + (prefix - firstlong) * (1u << subbits)) << 16 | ccm::fast_subtable;
+    }
+    for (int s = 0; s < nchar; ++s) {
+        const int len = lengths[s];
+        if (len == 0) {
+            continue;
+        }
+        const std::uint32_t c = next[len]++;
+        const std::uint32_t e = entry(s, len);
+        std::uint32_t* run;
+        std::uint32_t span;
+        if (len <= bits) {
+            run = table + (c << (bits - len));
+            span = 1u << (bits - len);
+        } else {
+            const std::uint32_t prefix = c >> (len - bits);
+            const std::uint32_t rest = c & ((1u << (len - bits)) - 1);
+            run = table + (table[prefix] >> 16) + (rest << (longest - len));
+            span = 1u << (longest - len);
+        }
+        ccm::fill_run(run, e, span);
+    }
+    return true;
+}
+
+std::uint32_t literal_entry(int symbol, int length) {
+    if (symbol < 256) {
+        return std::uint32_t(symbol) << 16 | ccm::fast_literal | std::uint32_t(length);
+    }
+    return std::uint32_t(symbol - 253) << 16 | std::uint32_t(length);
+}
+
+// Distance symbol 0 is 1 byte back, 1 is 2 back, k from 2 on 2^(k-1) + 1
+// back plus k - 1 extra bits.
+std::uint32_t distance_entry(int symbol, int length) {
+    const std::uint32_t extra = symbol >= 2 ? std::uint32_t(symbol - 1) : 0;
+    const std::uint32_t back = symbol >= 2 ? (1u << (symbol - 1)) + 1 : std::uint32_t(symbol) + 1;
+    return back << 16 | extra << 8 | std::uint32_t(length);
+}
+
+bool all_zero(const std::uint8_t* lengths, int nchar) {
+    for (int s = 0; s < nchar; ++s) {
+        if (lengths[s] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// With every length 0 a lookup takes no bits and yields what the table
+// holds: one symbol everywhere after the single-symbol form. Any other table
+// was kept from an earlier code and is left to the reference lookup.
+template <typename Entry>
+bool build_single(const std::uint16_t* table, int tablebits, int nchar, std::uint32_t* fast, Entry entry) {
+    const std::uint16_t symbol = table[0];
+    const std::uint32_t size = 1u << tablebits;
+    for (std::uint32_t i = 1; i < size; ++i) {
+        if (table[i] != symbol) {
+            return false;
+        }
+    }
+    if (symbol >= nchar) {
+        return false;
+    }
+    ccm::fill_run(fast, entry(symbol, 0), size);
+    return true;
+}
+
+}  // namespace
+
+void ccm_buildfasttables(CCompress& c) {
+    const bool literal =
+        all_zero(c.litlengths, ccm::literal_symbols)
+            ? build_single(c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.fastliteral, literal_entry)
+            : build_canonical(c.litlengths, ccm::literal_symbols, ccm::fast_literal_bits, ccm::fast_literal_subbits,
+                              ccm::fast_literal_size, c.fastliteral, literal_entry);
+    const bool distance =
+        literal &&
+        (all_zero(c.smalllengths, ccm::distance_symbols)
+             ? build_single(c.smalltable, ccm::small_table_bits, ccm::distance_symbols, c.fastdistance,
+                            distance_entry)
+             : build_canonical(c.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits,
+                               ccm::fast_distance_subbits, ccm::fast_distance_size, c.fastdistance,
+                               distance_entry));
+    c.fastblock = literal && distance ? 1 : 0;
+}

@@ -1,0 +1,8 @@
+#include "tfmainform.h"
+
+void TFMainform::DrivesChanged() {
+    // Only the drive page shows the list; it is filled anew when shown.
+    if (Page == 2) {
+        ListDrives();
+    }
+}
