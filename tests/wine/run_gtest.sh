@@ -15,7 +15,7 @@ trap 'rm -f "$log"' EXIT
 # starts too, before the program's own code runs: a run that printed nothing
 # within the limit is tried once more.
 for attempt in 1 2; do
-  timeout "${WINE_TEST_LIMIT:-120}" wine "$exe" "$@" 2>&1 | tr -d '\r' | tee "$log"
+  timeout "${WINE_TEST_LIMIT:-240}" wine "$exe" "$@" 2>&1 | tr -d '\r' | tee "$log"
   status=${PIPESTATUS[0]}
   if [ "$status" -ne 124 ] || [ -s "$log" ] || [ "$attempt" -eq 2 ]; then
     break
