@@ -39,7 +39,7 @@ bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbi
         return false;
     }
     for (std::uint32_t prefix = firstlong; prefix < mainsize; ++prefix) {
-        table[prefix] = (mainsize + (prefix - firstlong) * (1u << subbits)) << 16 | ccm::fast_subtable;
+        table[prefix] = (mainsize + (prefix - firstlong) * (1u << subbits)) << ccm::fast_value_shift | ccm::fast_subtable;
     }
     for (int s = 0; s < nchar; ++s) {
         const int len = lengths[s];
@@ -56,7 +56,7 @@ bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbi
         } else {
             const std::uint32_t prefix = c >> (len - bits);
             const std::uint32_t rest = c & ((1u << (len - bits)) - 1);
-            run = table + (table[prefix] >> 16) + (rest << (longest - len));
+            run = table + ((table[prefix] >> ccm::fast_value_shift) & ccm::fast_value_mask) + (rest << (longest - len));
             span = 1u << (longest - len);
         }
         ccm::fill_run(run, e, span);
@@ -66,9 +66,9 @@ bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbi
 
 std::uint32_t literal_entry(int symbol, int length) {
     if (symbol < 256) {
-        return std::uint32_t(symbol) << 16 | ccm::fast_literal | std::uint32_t(length);
+        return ccm::fast_literal | std::uint32_t(symbol) << ccm::fast_value_shift | std::uint32_t(length);
     }
-    return std::uint32_t(symbol - 253) << 16 | std::uint32_t(length);
+    return std::uint32_t(symbol - 253) << ccm::fast_value_shift | std::uint32_t(length);
 }
 
 // Distance symbol 0 is 1 byte back, 1 is 2 back, k from 2 on 2^(k-1) + 1
@@ -76,7 +76,7 @@ std::uint32_t literal_entry(int symbol, int length) {
 std::uint32_t distance_entry(int symbol, int length) {
     const std::uint32_t extra = symbol >= 2 ? std::uint32_t(symbol - 1) : 0;
     const std::uint32_t back = symbol >= 2 ? (1u << (symbol - 1)) + 1 : std::uint32_t(symbol) + 1;
-    return back << 16 | extra << 8 | std::uint32_t(length);
+    return back << ccm::fast_value_shift | extra << 8 | std::uint32_t(length);
 }
 
 bool all_zero(const std::uint8_t* lengths, int nchar) {

@@ -27,18 +27,33 @@ inline void copy_exact(std::uint8_t* out, std::uint32_t r, std::uint32_t distanc
     }
 }
 
-// Copies length bytes from distance back in 8-byte steps; may write up to 7
-// bytes past the match, which the caller has room for.
+// Bytes a fast match copy may write past the match's end: three 8-byte
+// words are copied before the length is looked at.
+constexpr std::uint32_t copy_overshoot = 24;
+
+inline void copy_word(std::uint8_t* to, const std::uint8_t* from) {
+    std::uint64_t w;
+    std::memcpy(&w, from, 8);
+    std::memcpy(to, &w, 8);
+}
+
+// Copies length bytes from distance back in 8-byte steps; may write up to
+// copy_overshoot - 1 bytes past the match, which the caller has room for.
 inline void copy_fast(std::uint8_t* op, std::uint32_t distance, std::uint32_t length) {
     const std::uint8_t* src = op - distance;
     std::uint8_t* const end = op + length;
     if (distance >= 8) {
         // Each step reads bytes at least 8 behind what it writes: final ones.
-        do {
-            std::memcpy(op, src, 8);
+        copy_word(op, src);
+        copy_word(op + 8, src + 8);
+        copy_word(op + 16, src + 16);
+        op += 24;
+        src += 24;
+        while (op < end) {
+            copy_word(op, src);
             op += 8;
             src += 8;
-        } while (op < end);
+        }
     } else if (distance == 1) {
         const std::uint64_t run = 0x0101010101010101ull * *src;
         do {
@@ -52,15 +67,27 @@ inline void copy_fast(std::uint8_t* op, std::uint32_t distance, std::uint32_t le
     }
 }
 
-// The literal/length entry for the code at the top of buffer.
-inline std::uint32_t literal_entry(const std::uint32_t* literals, std::uint64_t buffer) {
-    const std::uint32_t e = literals[buffer >> (64 - ccm::fast_literal_bits)];
-    if (e & ccm::fast_subtable) {
-        return literals[(e >> 16) +
-                        std::uint32_t((buffer << ccm::fast_literal_bits) >> (64 - ccm::fast_literal_subbits))];
-    }
-    return e;
+// The literal/length entry for the code at the top of buffer when the main
+// table's entry e says it is longer than fast_literal_bits.
+inline std::uint32_t literal_subentry(const std::uint32_t* literals, std::uint32_t e, std::uint64_t buffer) {
+    return literals[((e >> ccm::fast_value_shift) & ccm::fast_value_mask) +
+                    std::uint32_t((buffer << ccm::fast_literal_bits) >> (64 - ccm::fast_literal_subbits))];
 }
+
+// Literals the fast loop takes after one refill; each has a code of at most
+// fast_literal_bits (a longer one goes the subtable's way).
+constexpr int literals_per_refill = 4;
+
+// After the eight-byte refill all 64 bits of the word are payload and at
+// least refill_guarantee are counted. What one step of the fast loop takes
+// must be counted, and the lookup of the next symbol's code must stay within
+// the word.
+static_assert(literals_per_refill * ccm::fast_literal_bits <= ccm::refill_guarantee &&
+                  literals_per_refill * ccm::fast_literal_bits + ccm::longest_code <= 64,
+              "a run of literals and the next lookup fit one refill");
+static_assert(ccm::longest_code + ccm::longest_distance_code + ccm::most_extra_bits <= ccm::refill_guarantee &&
+                  ccm::longest_code + ccm::longest_distance_code + ccm::most_extra_bits + ccm::longest_code <= 64,
+              "a match and the next lookup fit one refill");
 
 }  // namespace
 
@@ -70,17 +97,18 @@ inline std::uint32_t literal_entry(const std::uint32_t* literals, std::uint64_t 
 // block headers. The fast one runs while the current block has fast tables
 // and symbols left, the chunk room and fast_input_margin payload bytes are at
 // hand: it refills with the eight-byte load only, once for a match and once
-// for up to three literals, and copies matches in 8-byte steps where the
-// chunk has room for the overshoot.
+// for up to literals_per_refill literals, and copies matches in 8-byte steps
+// where the chunk has room for the overshoot.
 //
 // Refilling less often leaves the reader with fewer bits counted than the
 // careful loop would, never with other bits: after an eight-byte load all 64
-// bits are payload, and the fast loop takes at most 48 before the next load,
-// so the top 16 are always payload (the next lookup needs no refill first).
-// Which bits a refill adds, and when the payload runs out, depend only on the
-// bits consumed once both loops have refilled with the eight-byte load, and
-// the margin leaves room for that before the payload's last 8 bytes: the
-// careful loop then behaves exactly as if it had decoded everything itself.
+// bits are payload, and a step of the fast loop takes at most 44 of them, so
+// the 16 after those are payload too (the next lookup needs no refill
+// first). Which bits a refill adds, and when the payload runs out, depend
+// only on the bits consumed once both loops have refilled with the
+// eight-byte load, and the margin leaves room for that before the payload's
+// last 8 bytes: the careful loop then behaves exactly as if it had decoded
+// everything itself.
 std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::uint32_t n,
                               const std::uint32_t history) {
     const std::uint8_t* const prior = c.window + ccm::window_size;
@@ -97,58 +125,73 @@ std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::
 
     ccm::Bits bits(c);
     while (r < n) {
-        // The fast loop takes up to three symbols before it checks again.
-        if (c.fastblock != 0 && c.blockleft >= 3 && n - r >= 3 && bits.count < 64 &&
-            bits.end - bits.pos >= std::ptrdiff_t(ccm::fast_input_margin)) {
+        // A step of the fast loop takes up to literals_per_refill symbols
+        // before it checks again.
+        if (c.fastblock != 0 && c.blockleft >= literals_per_refill && n - r >= literals_per_refill &&
+            bits.count < 64 && bits.end - bits.pos >= std::ptrdiff_t(ccm::fast_input_margin)) {
             const std::uint32_t* const literals = c.fastliteral;
             const std::uint32_t* const distances = c.fastdistance;
             const std::uint8_t* const inlimit = bits.end - ccm::fast_input_margin;
             std::uint8_t* op = out + r;
             std::uint8_t* const opend = out + n;
-            std::uint8_t* const oplimit = opend - 3;
+            std::uint8_t* const oplimit = opend - literals_per_refill;
             const std::uint8_t* const oldest = out - history;
             std::uint32_t blockleft = c.blockleft;
             bool full = false;
             bits.refill_from_memory();
-            // e is the next symbol's entry, looked up before the refill that
-            // precedes its consumption: the top 16 bits are payload already.
-            std::uint32_t e = literal_entry(literals, bits.buffer);
+            // e is the next symbol's main-table entry, looked up before the
+            // refill that precedes its consumption.
+            std::uint32_t e = literals[bits.peek(ccm::fast_literal_bits)];
             do {
                 bits.refill_from_memory();
-                --blockleft;
-                bits.drop(int(e & 0xFF));
                 if (e & ccm::fast_literal) {
-                    *op++ = std::uint8_t(e >> 16);
-                    // Two more literals need at most 32 of the 40 bits left.
-                    e = literal_entry(literals, bits.buffer);
-                    if (!(e & ccm::fast_literal)) {
-                        continue;
-                    }
-                    --blockleft;
+                    std::uint8_t* const first = op;
                     bits.drop(int(e & 0xFF));
-                    *op++ = std::uint8_t(e >> 16);
-                    e = literal_entry(literals, bits.buffer);
-                    if (!(e & ccm::fast_literal)) {
-                        continue;
+                    *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                    e = literals[bits.peek(ccm::fast_literal_bits)];
+                    if (e & ccm::fast_literal) {
+                        bits.drop(int(e & 0xFF));
+                        *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                        e = literals[bits.peek(ccm::fast_literal_bits)];
+                        if (e & ccm::fast_literal) {
+                            bits.drop(int(e & 0xFF));
+                            *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                            e = literals[bits.peek(ccm::fast_literal_bits)];
+                            if (e & ccm::fast_literal) {
+                                bits.drop(int(e & 0xFF));
+                                *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                                e = literals[bits.peek(ccm::fast_literal_bits)];
+                            }
+                        }
                     }
-                    --blockleft;
-                    bits.drop(int(e & 0xFF));
-                    *op++ = std::uint8_t(e >> 16);
-                    e = literal_entry(literals, bits.buffer);
+                    blockleft -= std::uint32_t(op - first);
                     continue;
                 }
-                const std::uint32_t length = e >> 16;
+                --blockleft;
+                if (e & ccm::fast_subtable) {
+                    e = literal_subentry(literals, e, bits.buffer);
+                    if (e & ccm::fast_literal) {
+                        bits.drop(int(e & 0xFF));
+                        *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                        e = literals[bits.peek(ccm::fast_literal_bits)];
+                        continue;
+                    }
+                }
+                const std::uint32_t length = e >> ccm::fast_value_shift;
+                bits.drop(int(e & 0xFF));
                 std::uint32_t d = distances[bits.peek(ccm::fast_distance_bits)];
                 if (d & ccm::fast_subtable) {
-                    d = distances[(d >> 16) + std::uint32_t((bits.buffer << ccm::fast_distance_bits) >>
-                                                            (64 - ccm::fast_distance_subbits))];
+                    d = distances[((d >> ccm::fast_value_shift) & ccm::fast_value_mask) +
+                                  std::uint32_t((bits.buffer << ccm::fast_distance_bits) >>
+                                                (64 - ccm::fast_distance_subbits))];
                 }
                 bits.drop(int(d & 0xFF));
                 const int extra = int(d >> 8) & 0xF;
-                const std::uint32_t distance = (d >> 16) + std::uint32_t((bits.buffer >> 1) >> (63 - extra));
+                const std::uint32_t distance =
+                    (d >> ccm::fast_value_shift) + std::uint32_t((bits.buffer >> 1) >> (63 - extra));
                 bits.drop(extra);
-                e = literal_entry(literals, bits.buffer);
-                if (std::uint32_t(opend - op) >= length + 7 && std::uint32_t(op - oldest) >= distance) {
+                e = literals[bits.peek(ccm::fast_literal_bits)];
+                if (std::uint32_t(opend - op) >= length + copy_overshoot && std::uint32_t(op - oldest) >= distance) {
                     copy_fast(op, distance, length);
                     op += length;
                     continue;
@@ -163,7 +206,7 @@ std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::
                     full = true;
                     break;
                 }
-            } while (blockleft >= 3 && bits.pos <= inlimit && op <= oplimit);
+            } while (blockleft >= literals_per_refill && bits.pos <= inlimit && op <= oplimit);
             c.blockleft = std::uint16_t(blockleft);
             r = std::uint32_t(op - out);
             if (full || r == n) {

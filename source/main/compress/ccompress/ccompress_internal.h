@@ -12,7 +12,8 @@
 
 namespace ccm {
 
-constexpr std::uint32_t window_size = 8192;    // output chunk and LZ77 history
+constexpr int window_bits = 13;
+constexpr std::uint32_t window_size = 1u << window_bits;  // output chunk and LZ77 history
 constexpr std::uint32_t window_mask = window_size - 1;
 constexpr std::uint32_t file_buffer_size = 4096; // payload read-ahead of a file input
 constexpr int tree_nodes = 1019;                // twice the literal/length alphabet, less one
@@ -29,23 +30,30 @@ constexpr std::uint32_t ring_chunks = 8;
 constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
 
 // Tables of the fast loop. An entry holds the bits its code takes in the low
-// byte and its value in the upper half. A literal/length entry is a literal
-// (the byte), a match (its length, 3..256) or the start of a subtable that
-// the next 4 bits index. A distance entry holds in bits 8 to 11 the number of
-// extra bits and as value the bytes back before them; or the start of a
-// subtable that the next 5 bits index.
+// byte, a kind in its top two bits and its value in bits 16 to 29. A
+// literal/length entry is a literal (fast_literal; the byte), a match (no
+// kind bit; its length, 3..256) or the start of a subtable that the next 5
+// bits index (fast_subtable). A distance entry holds in bits 8 to 11 the
+// number of extra bits and as value the bytes back before them; or the start
+// of a subtable that the next 5 bits index. A literal is the sign bit, so
+// that the commonest test is one instruction.
 constexpr int fast_literal_bits = 11;
 constexpr int fast_literal_subbits = longest_code - fast_literal_bits;
 constexpr int fast_distance_bits = small_table_bits;
 constexpr int fast_distance_subbits = longest_distance_code - fast_distance_bits;
 // Payload bytes the fast loop leaves to the careful one (see ccm_decodechunk).
 constexpr std::uint32_t fast_input_margin = 32;
-constexpr std::uint32_t fast_literal = 0x100;
-constexpr std::uint32_t fast_subtable = 0x1000;
+constexpr std::uint32_t fast_literal = 0x80000000u;
+constexpr std::uint32_t fast_subtable = 0x40000000u;
+constexpr int fast_value_shift = 16;
+constexpr std::uint32_t fast_value_mask = 0x3FFF;
 // A complete code has at least two codes under every prefix that longer
 // codes hang from: at most 255 literal/length and 7 distance subtables.
 constexpr std::uint32_t fast_literal_size = (1u << fast_literal_bits) + 255u * (1u << fast_literal_subbits);
 constexpr std::uint32_t fast_distance_size = (1u << fast_distance_bits) + 7u * (1u << fast_distance_subbits);
+static_assert(fast_literal_size <= fast_value_mask + 1 && fast_distance_size <= fast_value_mask + 1,
+              "a subtable's start fits an entry's value");
+static_assert((1u << window_bits) + 1 <= fast_value_mask, "a distance's base fits an entry's value");
 
 // Sets the count entries from p, a power of two, to value: the run of one
 // code in a lookup table, 16 bytes at a time where the run is that long.
