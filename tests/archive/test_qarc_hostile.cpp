@@ -368,6 +368,30 @@ TEST_F(QarcHostile, AFullDiskOrAFolderIsNamedWithTheSystemsReason) {
     }
 }
 
+// A write refused part-way (by a file size limit, with the signal it raises
+// ignored) fails the command: the earlier file stays and no fresh file is
+// left beside it. The decoded output is 3 MB, refused after its first MiB.
+TEST_F(QarcHostile, AWriteRefusedPartWayKeepsTheEarlierFile) {
+    const fs::path in = dir_ / "in.txt";
+    const fs::path out = dir_ / "out";
+    write_bytes(in, text_bytes(3000000, 15));
+    ASSERT_EQ(qarc("compress " + quoted(in) + " " + quoted(dir_ / "block")).status, 0);
+    struct Case {
+        std::string command;
+        int limitkib;
+    };
+    for (const Case& c : {Case{"decode " + quoted(dir_ / "block"), 1024}, Case{"compress " + quoted(in), 64}}) {
+        SCOPED_TRACE(c.command);
+        write_bytes(out, Bytes(7, 'e'));
+        const QarcRun r =
+            qarc(c.command + " " + quoted(out), "trap '' XFSZ; ulimit -f " + std::to_string(c.limitkib) + ";");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qarc: cannot write '" + out.string() + "': File too large\n");
+        EXPECT_EQ(read_bytes(out), Bytes(7, 'e'));
+        EXPECT_EQ(names_in_dir(), (std::set<std::string>{"block", "in.txt", "out"}));
+    }
+}
+
 TEST_F(QarcHostile, InputsAreMeasuredBeforeTheyAreRead) {
     // 4 GiB and one byte, sparse: read whole, it would take that much memory.
     const fs::path huge = dir_ / "huge.bin";

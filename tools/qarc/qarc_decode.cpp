@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr std::size_t input_buffer_size = std::size_t(256) << 10;
+
 int run_decode(const std::vector<std::string>& args) {
     if (args.size() != 2) {
         return qarc_fail("decode needs BLOCK and OUT (see 'qarc decode --help')");
@@ -24,8 +26,10 @@ int run_decode(const std::vector<std::string>& args) {
     if (in == nullptr) {
         return qarc_fail(blockpath + ": " + std::strerror(errno));
     }
+    // Fewer, larger reads than stdio's default.
+    std::setvbuf(in, nullptr, _IOFBF, input_buffer_size);
     QarcOutput output;
-    if (!output.open(outpath, error)) {
+    if (!output.open(outpath, error, true)) {
         std::fclose(in);
         return qarc_fail(error);
     }

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "qarc_backgroundwriter.h"
 
 // Reads a whole ordinary file of at most maxsize bytes; a larger one is
 // refused before anything is read. False with a message in error.
@@ -35,8 +38,9 @@ public:
     QarcOutput(const QarcOutput&) = delete;
     QarcOutput& operator=(const QarcOutput&) = delete;
 
-    // False with a message in error.
-    bool open(const std::string& path, std::string& error);
+    // False with a message in error. With background, a fresh file is
+    // written by a second thread (QarcBackgroundWriter), for long outputs.
+    bool open(const std::string& path, std::string& error, bool background = false);
     std::FILE* stream() const { return stream_; }
     // Makes the output final. False with a message in error; a fresh file is then gone.
     bool commit(std::string& error);
@@ -48,6 +52,8 @@ private:
     std::string target_;     // the name that receives the data (a link's target)
     std::string temporary_;  // the fresh file, empty when written in place
     std::FILE* stream_ = nullptr;
+    int fd_ = -1;  // the fresh file's descriptor while a background writer owns stream_
+    std::unique_ptr<QarcBackgroundWriter> writer_;
 };
 
 // Writes data as QarcOutput does. False with a message in error.

@@ -23,7 +23,7 @@ std::string qarc_fresh_name(const std::string& path) {
 
 QarcOutput::~QarcOutput() { abandon(); }
 
-bool QarcOutput::open(const std::string& path, std::string& error) {
+bool QarcOutput::open(const std::string& path, std::string& error, bool background) {
     path_ = path;
     target_ = path;
     struct stat info {};
@@ -58,6 +58,15 @@ bool QarcOutput::open(const std::string& path, std::string& error) {
         // The umask shapes 0666 as it does for any new file.
         const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
+        if (fd >= 0 && background) {
+            writer_ = std::make_unique<QarcBackgroundWriter>(fd);
+            stream_ = writer_->stream();
+            if (stream_ != nullptr) {
+                fd_ = fd;
+                return true;
+            }
+            writer_.reset();
+        }
         stream_ = fd < 0 ? nullptr : fdopen(fd, "wb");
         if (stream_ != nullptr) return true;
         error = "cannot create a file beside '" + path + "': " + std::strerror(errno);
@@ -80,14 +89,29 @@ bool QarcOutput::commit(std::string& error) {
     }
     errno = 0;
     bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-    // A device or pipe may not sync; only a fresh file must reach the disk.
-    if (ok && !temporary_.empty()) ok = fsync(fileno(stream_)) == 0;
     int saved = errno;
-    if (std::fclose(stream_) != 0 && ok) {
+    if (writer_ != nullptr) {
+        int written = 0;
+        if (!writer_->finish(written) && ok) {
+            ok = false;
+            saved = written;
+        }
+        writer_.reset();
+        stream_ = nullptr;  // the writer closed its stream; fd_ is still open
+    }
+    const int fd = stream_ != nullptr ? fileno(stream_) : fd_;
+    // A device or pipe may not sync; only a fresh file must reach the disk.
+    if (ok && !temporary_.empty()) {
+        ok = fsync(fd) == 0;
+        saved = errno;
+    }
+    const int closed = stream_ != nullptr ? std::fclose(stream_) : ::close(fd_);
+    if (closed != 0 && ok) {
         ok = false;
         saved = errno;
     }
     stream_ = nullptr;
+    fd_ = -1;
     if (ok && (temporary_.empty() || std::rename(temporary_.c_str(), target_.c_str()) == 0)) {
         temporary_.clear();
         return true;
@@ -99,9 +123,19 @@ bool QarcOutput::commit(std::string& error) {
 }
 
 void QarcOutput::abandon() {
+    if (writer_ != nullptr) {
+        int ignored = 0;
+        (void)writer_->finish(ignored);
+        writer_.reset();
+        stream_ = nullptr;
+    }
     if (stream_ != nullptr) {
         std::fclose(stream_);
         stream_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());

@@ -72,11 +72,12 @@ std::uint32_t literal_entry(int symbol, int length) {
 }
 
 // Distance symbol 0 is 1 byte back, 1 is 2 back, k from 2 on 2^(k-1) + 1
-// back plus k - 1 extra bits.
+// back plus k - 1 extra bits. The entry's low byte counts the code and the
+// extra bits together: the loop drops both with one shift.
 std::uint32_t distance_entry(int symbol, int length) {
     const std::uint32_t extra = symbol >= 2 ? std::uint32_t(symbol - 1) : 0;
     const std::uint32_t back = symbol >= 2 ? (1u << (symbol - 1)) + 1 : std::uint32_t(symbol) + 1;
-    return back << ccm::fast_value_shift | extra << 8 | std::uint32_t(length);
+    return back << ccm::fast_value_shift | extra << 8 | (std::uint32_t(length) + extra);
 }
 
 bool all_zero(const std::uint8_t* lengths, int nchar) {

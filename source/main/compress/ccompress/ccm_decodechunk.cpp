@@ -185,11 +185,12 @@ std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::
                                   std::uint32_t((bits.buffer << ccm::fast_distance_bits) >>
                                                 (64 - ccm::fast_distance_subbits))];
                 }
-                bits.drop(int(d & 0xFF));
+                const int codeandextra = int(d & 0xFF);
                 const int extra = int(d >> 8) & 0xF;
+                const std::uint64_t extrabits = bits.buffer << (codeandextra - extra);
+                bits.drop(codeandextra);
                 const std::uint32_t distance =
-                    (d >> ccm::fast_value_shift) + std::uint32_t((bits.buffer >> 1) >> (63 - extra));
-                bits.drop(extra);
+                    (d >> ccm::fast_value_shift) + std::uint32_t((extrabits >> 1) >> (63 - extra));
                 e = literals[bits.peek(ccm::fast_literal_bits)];
                 if (std::uint32_t(opend - op) >= length + copy_overshoot && std::uint32_t(op - oldest) >= distance) {
                     copy_fast(op, distance, length);

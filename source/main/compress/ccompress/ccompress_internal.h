@@ -33,9 +33,10 @@ constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
 // byte, a kind in its top two bits and its value in bits 16 to 29. A
 // literal/length entry is a literal (fast_literal; the byte), a match (no
 // kind bit; its length, 3..256) or the start of a subtable that the next 5
-// bits index (fast_subtable). A distance entry holds in bits 8 to 11 the
-// number of extra bits and as value the bytes back before them; or the start
-// of a subtable that the next 5 bits index. A literal is the sign bit, so
+// bits index (fast_subtable). A distance entry holds in its low byte the bits
+// of its code and its extra bits together, in bits 8 to 11 the number of
+// extra bits and as value the bytes back before them; or the start of a
+// subtable that the next 5 bits index. A literal is the sign bit, so
 // that the commonest test is one instruction.
 constexpr int fast_literal_bits = 11;
 constexpr int fast_literal_subbits = longest_code - fast_literal_bits;
