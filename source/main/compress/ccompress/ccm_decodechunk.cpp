@@ -89,16 +89,96 @@ static_assert(ccm::longest_code + ccm::longest_distance_code + ccm::most_extra_b
                   ccm::longest_code + ccm::longest_distance_code + ccm::most_extra_bits + ccm::longest_code <= 64,
               "a match and the next lookup fit one refill");
 
+// The fast loop's part of a chunk: decodes from out + r while the block has
+// symbols, the payload fast_input_margin bytes and the chunk room for a step,
+// and stops before a match that the chunk cannot take with its overshoot or
+// that reaches back past the output's history (the careful loop takes those).
+// With whole_window every distance is in reach: the history holds a window.
+// Returns the new r; blockleft and bits move on with it.
+template <bool whole_window>
+std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, std::uint32_t& blockleft,
+                        std::uint8_t* const out, const std::uint32_t r, const std::uint32_t n,
+                        const std::uint32_t history) {
+    // The distance table follows the literal/length table (ccm_decodelzh).
+    const std::uint32_t* const distances = literals + ccm::fast_literal_size;
+    const std::uint8_t* const inlimit = bits.end - ccm::fast_input_margin;
+    std::uint8_t* op = out + r;
+    std::uint8_t* const opend = out + n;
+    std::uint32_t left = blockleft;
+    bits.refill_from_memory();
+    // e is the next symbol's main-table entry, looked up before the refill
+    // that precedes its consumption.
+    std::uint32_t e = literals[bits.peek(ccm::fast_literal_bits)];
+    do {
+        bits.refill_from_memory();
+        if (e & ccm::fast_literal) {
+            std::uint8_t* const first = op;
+            bits.drop(int(e & 0xFF));
+            *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+            e = literals[bits.peek(ccm::fast_literal_bits)];
+            if (e & ccm::fast_literal) {
+                bits.drop(int(e & 0xFF));
+                *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                e = literals[bits.peek(ccm::fast_literal_bits)];
+                if (e & ccm::fast_literal) {
+                    bits.drop(int(e & 0xFF));
+                    *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                    e = literals[bits.peek(ccm::fast_literal_bits)];
+                    if (e & ccm::fast_literal) {
+                        bits.drop(int(e & 0xFF));
+                        *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                        e = literals[bits.peek(ccm::fast_literal_bits)];
+                    }
+                }
+            }
+            left -= std::uint32_t(op - first);
+            continue;
+        }
+        if (e & ccm::fast_subtable) {
+            e = literal_subentry(literals, e, bits.buffer);
+            if (e & ccm::fast_literal) {
+                --left;
+                bits.drop(int(e & 0xFF));
+                *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+                e = literals[bits.peek(ccm::fast_literal_bits)];
+                continue;
+            }
+        }
+        const std::uint32_t length = e >> ccm::fast_value_shift;
+        std::uint32_t d = distances[std::uint32_t((bits.buffer << (e & 0xFF)) >> (64 - ccm::fast_distance_bits))];
+        if (d & ccm::fast_subtable) {
+            d = distances[((d >> ccm::fast_value_shift) & ccm::fast_value_mask) +
+                          std::uint32_t((bits.buffer << ((e & 0xFF) + ccm::fast_distance_bits)) >>
+                                        (64 - ccm::fast_distance_subbits))];
+        }
+        const int codes = int(e & 0xFF) + int(d & 0xFF);  // both codes and the extra bits
+        const int extra = int(d >> 8) & 0xF;
+        const std::uint32_t distance =
+            (d >> ccm::fast_value_shift) + std::uint32_t(((bits.buffer << (codes - extra)) >> 1) >> (63 - extra));
+        if (std::uint32_t(opend - op) < length + copy_overshoot ||
+            (!whole_window && std::uint32_t(op - out) + history < distance)) {
+            break;  // e is this match's entry, not yet consumed: the careful loop takes it
+        }
+        --left;
+        bits.drop(codes);
+        e = literals[bits.peek(ccm::fast_literal_bits)];
+        copy_fast(op, distance, length);
+        op += length;
+    } while (left >= literals_per_refill && bits.pos <= inlimit && op <= opend - literals_per_refill);
+    blockleft = left;
+    return std::uint32_t(op - out);
+}
+
 }  // namespace
 
 // Two loops over the same bit input. The careful one takes one symbol at a
 // time through ccm_decodesymbol and ccm_decodedistance, refilling before each
 // and byte by byte when fewer than 8 payload bytes are at hand, and reads
-// block headers. The fast one runs while the current block has fast tables
-// and symbols left, the chunk room and fast_input_margin payload bytes are at
-// hand: it refills with the eight-byte load only, once for a match and once
-// for up to literals_per_refill literals, and copies matches in 8-byte steps
-// where the chunk has room for the overshoot.
+// block headers. The fast one (fast_loop) runs while the current block has
+// fast tables and symbols left, the chunk room and fast_input_margin payload
+// bytes are at hand: it refills with the eight-byte load only, once for a
+// match and once for up to literals_per_refill literals, and copies matches
+// in 8-byte steps where the chunk has room for the overshoot.
 //
 // Refilling less often leaves the reader with fewer bits counted than the
 // careful loop would, never with other bits: after an eight-byte load all 64
@@ -125,92 +205,13 @@ std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::
 
     ccm::Bits bits(c);
     while (r < n) {
-        // A step of the fast loop takes up to literals_per_refill symbols
-        // before it checks again.
         if (c.fastblock != 0 && c.blockleft >= literals_per_refill && n - r >= literals_per_refill &&
             bits.count < 64 && bits.end - bits.pos >= std::ptrdiff_t(ccm::fast_input_margin)) {
-            const std::uint32_t* const literals = c.fastliteral;
-            const std::uint32_t* const distances = c.fastdistance;
-            const std::uint8_t* const inlimit = bits.end - ccm::fast_input_margin;
-            std::uint8_t* op = out + r;
-            std::uint8_t* const opend = out + n;
-            std::uint8_t* const oplimit = opend - literals_per_refill;
-            const std::uint8_t* const oldest = out - history;
             std::uint32_t blockleft = c.blockleft;
-            bool full = false;
-            bits.refill_from_memory();
-            // e is the next symbol's main-table entry, looked up before the
-            // refill that precedes its consumption.
-            std::uint32_t e = literals[bits.peek(ccm::fast_literal_bits)];
-            do {
-                bits.refill_from_memory();
-                if (e & ccm::fast_literal) {
-                    std::uint8_t* const first = op;
-                    bits.drop(int(e & 0xFF));
-                    *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                    e = literals[bits.peek(ccm::fast_literal_bits)];
-                    if (e & ccm::fast_literal) {
-                        bits.drop(int(e & 0xFF));
-                        *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                        e = literals[bits.peek(ccm::fast_literal_bits)];
-                        if (e & ccm::fast_literal) {
-                            bits.drop(int(e & 0xFF));
-                            *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                            e = literals[bits.peek(ccm::fast_literal_bits)];
-                            if (e & ccm::fast_literal) {
-                                bits.drop(int(e & 0xFF));
-                                *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                                e = literals[bits.peek(ccm::fast_literal_bits)];
-                            }
-                        }
-                    }
-                    blockleft -= std::uint32_t(op - first);
-                    continue;
-                }
-                --blockleft;
-                if (e & ccm::fast_subtable) {
-                    e = literal_subentry(literals, e, bits.buffer);
-                    if (e & ccm::fast_literal) {
-                        bits.drop(int(e & 0xFF));
-                        *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                        e = literals[bits.peek(ccm::fast_literal_bits)];
-                        continue;
-                    }
-                }
-                const std::uint32_t length = e >> ccm::fast_value_shift;
-                bits.drop(int(e & 0xFF));
-                std::uint32_t d = distances[bits.peek(ccm::fast_distance_bits)];
-                if (d & ccm::fast_subtable) {
-                    d = distances[((d >> ccm::fast_value_shift) & ccm::fast_value_mask) +
-                                  std::uint32_t((bits.buffer << ccm::fast_distance_bits) >>
-                                                (64 - ccm::fast_distance_subbits))];
-                }
-                const int codeandextra = int(d & 0xFF);
-                const int extra = int(d >> 8) & 0xF;
-                const std::uint64_t extrabits = bits.buffer << (codeandextra - extra);
-                bits.drop(codeandextra);
-                const std::uint32_t distance =
-                    (d >> ccm::fast_value_shift) + std::uint32_t((extrabits >> 1) >> (63 - extra));
-                e = literals[bits.peek(ccm::fast_literal_bits)];
-                if (std::uint32_t(opend - op) >= length + copy_overshoot && std::uint32_t(op - oldest) >= distance) {
-                    copy_fast(op, distance, length);
-                    op += length;
-                    continue;
-                }
-                const std::uint32_t done = std::uint32_t(op - out);
-                const std::uint32_t now = std::min(length, n - done);
-                copy_exact(out, done, distance, now, history, prior);
-                op += now;
-                if (now < length) {
-                    c.matchleft = std::int16_t(length - now);
-                    c.copydistance = std::uint16_t(distance);
-                    full = true;
-                    break;
-                }
-            } while (blockleft >= literals_per_refill && bits.pos <= inlimit && op <= oplimit);
+            r = history == ccm::window_size ? fast_loop<true>(c.fastliteral, bits, blockleft, out, r, n, history)
+                                            : fast_loop<false>(c.fastliteral, bits, blockleft, out, r, n, history);
             c.blockleft = std::uint16_t(blockleft);
-            r = std::uint32_t(op - out);
-            if (full || r == n) {
+            if (r == n) {
                 break;
             }
         }

@@ -19,8 +19,9 @@ struct DecodeArrays {
         std::uint8_t litlengths[ccm::literal_symbols];
         std::uint8_t smalllengths[ccm::code_length_symbols];
     } codes{};
-    std::uint32_t fastliteral[ccm::fast_literal_size];
-    std::uint32_t fastdistance[ccm::fast_distance_size];
+    // The distance table follows the literal/length table: the fast loop
+    // reaches both from one pointer.
+    std::uint32_t fasttables[ccm::fast_literal_size + ccm::fast_distance_size];
 };
 
 }  // namespace
@@ -72,8 +73,8 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
     c.smalltable = arrays->codes.smalltable;
     c.litlengths = arrays->codes.litlengths;
     c.smalllengths = arrays->codes.smalllengths;
-    c.fastliteral = arrays->fastliteral;
-    c.fastdistance = arrays->fastdistance;
+    c.fastliteral = arrays->fasttables;
+    c.fastdistance = arrays->fasttables + ccm::fast_literal_size;
     c.fastblock = 0;
     c.inbuffer = filebuffer.get();
 
