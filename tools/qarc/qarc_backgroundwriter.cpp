@@ -13,7 +13,7 @@ constexpr std::size_t piece_size = std::size_t(1) << 20;
 constexpr std::size_t piece_count = 4;
 // Bytes after which the thread asks the system to start writing back what
 // it has written, so that the final sync waits only for the tail.
-constexpr std::uint64_t writeback_step = std::uint64_t(8) << 20;
+constexpr std::uint64_t writeback_step = std::uint64_t(1) << 20;
 
 }  // namespace
 
