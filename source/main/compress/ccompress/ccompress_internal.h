@@ -15,7 +15,7 @@ namespace ccm {
 constexpr int window_bits = 13;
 constexpr std::uint32_t window_size = 1u << window_bits;  // output chunk and LZ77 history
 constexpr std::uint32_t window_mask = window_size - 1;
-constexpr std::uint32_t file_buffer_size = 4096; // payload read-ahead of a file input
+constexpr std::uint32_t file_buffer_size = 65536;  // payload read-ahead of a file input
 constexpr int tree_nodes = 1019;                // twice the literal/length alphabet, less one
 constexpr int code_length_symbols = 19;
 constexpr int literal_symbols = 510;
