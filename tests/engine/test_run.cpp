@@ -243,7 +243,7 @@ TEST_F(EngineRun, MinusOneLengthOrCapacityFailsTheRunWithInvalidOption) {
     EXPECT_EQ(err_report_count(), before + 2);  // the setter, then the run
     before = err_report_count();
     EXPECT_EQ(ccm_decompressmemory(engine, block.data(), out.data(), 0, std::int32_t(block.size()), 0,
-                                   0xFFFFFFFFu),
+                                   ccm_unlimitedcapacity),
               ccm_invalidoption);
     EXPECT_EQ(err_report_count(), before + 2);
     EXPECT_NE(log().find("ccompress\\ccm_setoutputmemory\n"), std::string::npos) << log();
@@ -385,10 +385,10 @@ TEST_F(EngineRun, FileInputStandsAfterEachBlock) {
     ASSERT_TRUE(in && out);
     CCompress engine;
     engine.reporterrors = 0;
-    EXPECT_EQ(ccm_decompressfile(engine, in, out, 3, std::int32_t(blocka.size()), 0, 0xFFFFFFFFu), ccm_ok);
+    EXPECT_EQ(ccm_decompressfile(engine, in, out, 3, std::int32_t(blocka.size()), 0, ccm_unlimitedcapacity), ccm_ok);
     EXPECT_EQ(std::ftell(in), long(3 + blocka.size()));
     // The second block from the current positions of both streams.
-    EXPECT_EQ(ccm_decompressfile(engine, in, out, -1, std::int32_t(blockb.size()), -1, 0xFFFFFFFFu), ccm_ok);
+    EXPECT_EQ(ccm_decompressfile(engine, in, out, -1, std::int32_t(blockb.size()), -1, ccm_unlimitedcapacity), ccm_ok);
     EXPECT_EQ(std::fgetc(in), '!');
     EXPECT_EQ(engine.inoffset, std::int32_t(3 + blocka.size()));  // -1 replaced by the position
     EXPECT_EQ(engine.outoffset, std::int32_t(a.size()));
@@ -438,7 +438,7 @@ TEST_F(EngineRun, WriteFailureIsErrorWriting) {
     std::FILE* in = std::fopen(path("in.bin").c_str(), "rb");
     std::FILE* out = std::fopen(path("out.bin").c_str(), "rb");  // refuses writes
     CCompress engine;
-    EXPECT_EQ(ccm_decompressfile(engine, in, out, 0, -1, 0, 0xFFFFFFFFu), ccm_writeerror);
+    EXPECT_EQ(ccm_decompressfile(engine, in, out, 0, -1, 0, ccm_unlimitedcapacity), ccm_writeerror);
     EXPECT_NE(log().find("Error writing at line 296."), std::string::npos) << log();
     std::fclose(in);
     std::fclose(out);
@@ -532,9 +532,9 @@ TEST_F(EngineRun, DecodingStopsSoonAfterThePayloadEnds) {
         CCompress engine;
         engine.reporterrors = 0;
         const std::int16_t result =
-            fromfile ? ccm_decompressfile(engine, in, out, 0, -1, 0, 0xFFFFFFFFu)
+            fromfile ? ccm_decompressfile(engine, in, out, 0, -1, 0, ccm_unlimitedcapacity)
                      : (ccm_setinputmemory(engine, block.data(), 0, std::int32_t(block.size())),
-                        ccm_setoutputfile(engine, out, 0, 0xFFFFFFFFu), ccm_decompress1(engine));
+                        ccm_setoutputfile(engine, out, 0, ccm_unlimitedcapacity), ccm_decompress1(engine));
         std::fclose(in);
         std::fclose(out);
         EXPECT_EQ(result, ccm_failedcrc);

@@ -5,22 +5,20 @@
 #include <cstring>
 #include <string>
 
+#include "archive_format.h"
 #include "ccompressfile.h"
+#include "little_endian.h"
 
 namespace ccf_detail {
 
-inline std::uint16_t get16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
+// The archive calendar: a year from 1990 to 2125 is a leap year when it is
+// divisible by 4, except 2100.
+inline bool is_leap_year(int year) { return year % 4 == 0 && year != 2100; }
+
+// Days in month (1..12) of year.
+inline int month_length(int year, int month) {
+    static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : lengths[month - 1];
 }
 
 // Reads exactly count bytes; false on a short read.
