@@ -471,6 +471,42 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
     }
 }
 
+// A damaged directory stays "Not opened"; the report and the log line say why.
+TEST_F(ArchiveReading, DamagedDirectoryReportsNameTheCause) {
+    const Built good = build_archive(Form::tecmp4, Bytes(8, 'h'), {stored_member("name.txt", text_bytes(40, 1))}, false);
+    const std::size_t trailer = good.bytes.size() - 14;
+    Bytes outside = good.bytes;
+    outside[trailer + 10] = 0xFF;
+    outside[trailer + 11] = 0xFF;
+    Bytes pasttrailer = good.bytes;
+    pasttrailer[good.directoryoffset] = 0x70;
+    Member m = stored_member("short.txt", text_bytes(40, 2));
+    m.shortform = true;
+    Built shortblock = build_archive(Form::tecmp2, Bytes(8, 'h'), {m}, false);
+    for (int k = 0; k < 4; ++k) {
+        shortblock.bytes[shortblock.directoryoffset + 2 + 9 + 12 + k] = 0;
+    }
+    const struct {
+        Bytes bytes;
+        const char* cause;
+    } cases[] = {
+        {outside, "the directory lies outside the file"},
+        {pasttrailer, "the directory ends inside a record"},
+        {shortblock.bytes, "a short-form block is smaller than its frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const std::size_t boxes = captured_boxes().size();
+        const std::string path = write_archive("bad.exe", c.bytes);
+        CCompressFile archive;
+        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), ccf_notopened);
+        ASSERT_EQ(captured_boxes().size(), boxes + 1);
+        EXPECT_NE(captured_boxes().back().find(c.cause), std::string::npos) << captured_boxes().back();
+        EXPECT_NE(error_log().find(std::string("Not opened (") + c.cause + ") at line 217."), std::string::npos)
+            << error_log();
+    }
+}
+
 TEST_F(ArchiveReading, ClosingACurrentArchiveWritesNothing) {
     const Built built = build_archive(Form::tecmp4, Bytes(100, 'h'), {stored_member("x", text_bytes(50, 1))}, true);
     const std::string path = write_archive("a.exe", built.bytes);

@@ -169,6 +169,66 @@ TEST_F(EngineRun, FailuresBeforeOutputLeaveItUntouched) {
         << text;
 }
 
+// A block that fails for another reason than a CRC keeps the result Failed
+// CRC, and the report and the log line say the cause; a CRC that fails is
+// reported without one.
+TEST_F(EngineRun, FailedCrcReportsNameTheCause) {
+    const Bytes original = make_text(3000, 22);
+    Bytes badpayloadcrc = frame_long(2, original, original);
+    badpayloadcrc[9] ^= 1;
+    Bytes method4 = frame_long(2, original, original);
+    const Bytes header16(method4.begin(), method4.begin() + 16);
+    method4[0] = 4;
+    const Bytes truncated = frame_long(2, original, original);
+    write_whole_file(path("cut.bin"), Bytes(truncated.begin(), truncated.end() - 100));
+    struct Case {
+        const char* name;
+        Bytes block;       // from memory; empty with a file input
+        std::int32_t fileoffset;
+        const char* cause; // null: the report is "Failed CRC" alone
+    };
+    const Case cases[] = {
+        {"empty_block", {}, 0, "the block has no method byte"},
+        {"method_4", method4, 0, "unknown method byte"},
+        {"long_form_16_bytes", header16, 0, "the block header is cut short"},
+        {"short_form_8_bytes", {0, 1, 2, 3, 4, 5, 6, 7}, 0, "the block is shorter than its frame"},
+        {"stored_payload_longer_than_size", frame_long_raw(2, crc32_of(original), 100, original), 0,
+         "the stored payload's length is not the original size"},
+        {"file_ends_inside_payload", {}, 0, "the input ends inside the payload"},
+        {"file_offset_below_zero", {}, -2, "the input file cannot be positioned at the block"},
+        {"payload_crc_wrong", badpayloadcrc, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        const std::string name = c.name;
+        if (name.rfind("file_", 0) == 0) {
+            std::FILE* in = std::fopen(path("cut.bin").c_str(), "rb");
+            ASSERT_NE(in, nullptr);
+            Bytes out(4000);
+            CCompress engine;
+            EXPECT_EQ(ccm_decompressfiletomemory(engine, in, out.data(), c.fileoffset, std::int32_t(truncated.size()),
+                                                 0, 4000),
+                      ccm_failedcrc)
+                << name;
+            std::fclose(in);
+        } else {
+            EXPECT_EQ(decode_memory(c.block, 4000, true).result, ccm_failedcrc) << name;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << name;
+        const std::string text = c.cause == nullptr ? "Failed CRC at line 296."
+                                                    : std::string("Failed CRC (") + c.cause + ") at line 296.";
+        const std::string logged = log();
+        EXPECT_NE(logged.find(text), std::string::npos) << name << ": " << logged;
+        if (c.cause != nullptr) {
+            EXPECT_NE(boxes[0].find(c.cause), std::string::npos) << name << ": " << boxes[0];
+        } else {
+            EXPECT_EQ(boxes[0].find('('), std::string::npos) << name << ": " << boxes[0];
+        }
+        std::error_code ignored;
+        fs::remove(dir_ / "setup.err", ignored);
+    }
+}
+
 TEST_F(EngineRun, SizeEqualToCapacitySucceeds) {
     const Bytes original = make_text(3000, 23);
     const Bytes block = frame_long(3, Bytes(3000, 'a'), constant_payload(3000, 'a'));

@@ -13,6 +13,14 @@ constexpr std::int64_t long_header_size = bf::long_header_size;
 constexpr std::int64_t short_frame_size = bf::short_frame_size;
 constexpr std::int64_t short_trailer_size = bf::short_trailer_size;
 
+// Failed CRC is the result of every malformed or unreadable block; detail
+// names the cause in the report when it is not a CRC that failed. False.
+bool fail(CCompress& c, const char* detail) {
+    c.result = ccm_failedcrc;
+    c.resultdetail = detail;
+    return false;
+}
+
 // Copies count bytes at offset (from the block's start) out of the input.
 bool read_block_bytes(CCompress& c, const ccm::Block& b, std::int64_t offset, std::size_t count,
                       std::uint8_t* dest) {
@@ -47,8 +55,7 @@ bool prepare_input(CCompress& c, ccm::Block& b) {
             b.length = std::int64_t(std::ftell(c.infile)) - b.start;
         }
         if (b.start < 0 || std::fseek(c.infile, long(b.start), SEEK_SET) != 0) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the input file cannot be positioned at the block");
         }
         // The stream's position and the rest of the file replace the -1 settings.
         c.inoffset = std::int32_t(b.start);
@@ -65,19 +72,16 @@ bool prepare_input(CCompress& c, ccm::Block& b) {
         b.originalsize = c.extsize;
     } else {
         if (b.length < 1 || !read_block_bytes(c, b, 0, 1, header)) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the block has no method byte");
         }
         b.method = header[0];
     }
     if (b.method > bf::last_method) {
-        c.result = ccm_failedcrc;
-        return false;
+        return fail(c, "unknown method byte");
     }
     if (bf::is_long_form(b.method)) {
         if (b.length < long_header_size || !read_block_bytes(c, b, 0, long_header_size, header)) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the block header is cut short");
         }
         const bf::LongHeader fields = bf::read_long_header(header);
         if (c.external != 1) {
@@ -90,23 +94,20 @@ bool prepare_input(CCompress& c, ccm::Block& b) {
     }
     if (c.external == 1) {
         if (b.length < 0) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the block's length is not known");
         }
         b.expectedcrc = c.extcrc;
         b.payloadoffset = 0;
         b.payloadlength = b.method == bf::method_stored_short ? std::int64_t(c.extsize) : b.length;
         if (b.payloadlength > b.length) {
-            c.result = ccm_failedcrc;  // the stored bytes would run past the block
-            return false;
+            return fail(c, "the stored bytes would run past the block");
         }
         return true;
     }
     std::uint8_t trailer[bf::short_trailer_size];
     if (b.length < short_frame_size ||
         !read_block_bytes(c, b, b.length - short_trailer_size, bf::short_trailer_size, trailer)) {
-        c.result = ccm_failedcrc;
-        return false;
+        return fail(c, "the block is shorter than its frame");
     }
     b.expectedcrc = le::read32(trailer + bf::short_outputcrc_at);
     b.originalsize = le::read32(trailer + bf::short_originalsize_at);
@@ -156,14 +157,12 @@ bool check_payload_crc(CCompress& c, const ccm::Block& b) {
         }
     } else {
         if (std::fseek(c.infile, long(b.start + b.payloadoffset), SEEK_SET) != 0) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the input file cannot be positioned at the payload");
         }
         for (std::int64_t left = b.payloadlength; left > 0;) {
             const std::size_t piece = std::size_t(std::min<std::int64_t>(left, ccm::window_size));
             if (std::fread(c.window, 1, piece, c.infile) != piece) {
-                c.result = ccm_failedcrc;
-                return false;
+                return fail(c, "the input ends inside the payload");
             }
             ccr_update(c.window, std::uint32_t(piece), crc);
             left -= std::int64_t(piece);
@@ -171,7 +170,10 @@ bool check_payload_crc(CCompress& c, const ccm::Block& b) {
     }
     ccr_final(crc);
     std::uint8_t field[4];
-    if (!read_block_bytes(c, b, bf::long_payloadcrc_at, 4, field) || le::read32(field) != crc) {
+    if (!read_block_bytes(c, b, bf::long_payloadcrc_at, 4, field)) {
+        return fail(c, "the payload CRC cannot be read");
+    }
+    if (le::read32(field) != crc) {
         c.result = ccm_failedcrc;
         return false;
     }
@@ -182,8 +184,7 @@ bool check_payload_crc(CCompress& c, const ccm::Block& b) {
 // original size, so the output never takes more than was checked for room.
 bool copy_stored(CCompress& c, const ccm::Block& b) {
     if (b.payloadlength != std::int64_t(b.originalsize)) {
-        c.result = ccm_failedcrc;
-        return false;
+        return fail(c, "the stored payload's length is not the original size");
     }
     ccr_init(c.incrc);
     ccr_init(c.outcrc);
@@ -209,8 +210,7 @@ bool copy_stored(CCompress& c, const ccm::Block& b) {
     }
     c.inleft = left;
     if (left != 0) {
-        c.result = ccm_failedcrc;
-        return false;
+        return fail(c, "the input ends inside the payload");
     }
     return true;
 }
@@ -226,7 +226,7 @@ void run_block(CCompress& c, ccm::LzhDecoder decodelzh) {
     }
     c.inleft = std::uint32_t(b.payloadlength);
     if (c.inkind == ccm_kindfile && std::fseek(c.infile, long(b.start + b.payloadoffset), SEEK_SET) != 0) {
-        c.result = ccm_failedcrc;
+        fail(c, "the input file cannot be positioned at the payload");
         return;
     }
     if (bf::is_stored(b.method) ? !copy_stored(c, b) : !decodelzh(c, b)) {
@@ -253,6 +253,7 @@ void run_block(CCompress& c, ccm::LzhDecoder decodelzh) {
 
 std::int16_t ccm_run(CCompress& c, ccm::LzhDecoder decodelzh) {
     c.result = ccm_ok;
+    c.resultdetail = nullptr;
     c.percent = 0;
     c.lastpercent = 0;
     c.ccm_onstart();

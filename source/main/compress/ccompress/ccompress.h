@@ -102,6 +102,10 @@ public:
     std::uint32_t outleft = 0;              // output bytes still to produce
     std::uint32_t inleft = 0;               // payload bytes not yet read from the input stream
     std::int16_t result = 0;
+    // The cause behind result when its text alone would mislead (a block cut
+    // short reports "Failed CRC"); null otherwise. Cleared once
+    // ccm_reporterror has passed it on.
+    const char* resultdetail = nullptr;
     std::int16_t percent = 0;
     std::int16_t lastpercent = 0;
     std::FILE* infile = nullptr;            // owned by the caller

@@ -40,18 +40,24 @@ void release_all(CCompressFile& f, std::int32_t count) {
 
 std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
     const CcfFileOps& ops = *f.fileops;
+    // A damaged directory and a lack of memory are both "Not opened"; the
+    // report says which.
+    const auto refuse = [&f](const char* detail) {
+        f.resultdetail = detail;
+        return ccf_notopened;
+    };
     if (location.form == CcfForm::none) {
         return ccf_ok;
     }
     std::uint32_t position = location.directoryoffset;
     const std::uint32_t end = location.directoryend;
     if (position > end || ops.seek(f.archivefile, static_cast<long>(position), SEEK_SET) != 0) {
-        return ccf_notopened;
+        return refuse("the directory lies outside the file");
     }
     std::int32_t count = 0;
     std::unique_ptr<std::uint8_t[]> record(new (std::nothrow) std::uint8_t[af::record_fields_tecmp4 + af::longest_name]);
     if (!record) {
-        return ccf_notopened;
+        return refuse("no memory for the directory");
     }
     std::int16_t outcome = ccf_ok;
     while (position < end) {
@@ -61,14 +67,14 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
         }
         std::unique_ptr<CCompressFileEntry> entry(new (std::nothrow) CCompressFileEntry);
         if (!entry) {
-            outcome = ccf_notopened;
+            outcome = refuse("no memory for the directory");
             break;
         }
         const std::uint8_t* r = record.get();
         if (location.form == CcfForm::tecomp) {
             if (end - position < af::old_record_size ||
                 !readall(ops, f.archivefile, record.get(), af::old_record_size)) {
-                outcome = ccf_notopened;
+                outcome = refuse("the directory ends inside a record");
                 break;
             }
             position += af::old_record_size;
@@ -94,14 +100,14 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
             constexpr std::uint32_t lengthsize = af::record_namelength_size;
             std::uint8_t lengthbytes[lengthsize];
             if (end - position < lengthsize || !readall(ops, f.archivefile, lengthbytes, lengthsize)) {
-                outcome = ccf_notopened;
+                outcome = refuse("the directory ends inside a record");
                 break;
             }
             const std::int16_t n = static_cast<std::int16_t>(read16(lengthbytes));
             const std::size_t fixed = fixed_part(location.form);
-            if (n < 0 || end - position - 2 < static_cast<std::uint32_t>(n) + fixed ||
+            if (n < 0 || end - position - lengthsize < static_cast<std::uint32_t>(n) + fixed ||
                 !readall(ops, f.archivefile, record.get(), static_cast<std::size_t>(n) + fixed)) {
-                outcome = ccf_notopened;
+                outcome = refuse("the directory ends inside a record");
                 break;
             }
             position += lengthsize + static_cast<std::uint32_t>(n) + static_cast<std::uint32_t>(fixed);
@@ -121,7 +127,7 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
             entry->payloadcrc = location.form == CcfForm::tecmp2 ? 0 : read32(v + 20);
         }
         if (!entry->name) {
-            outcome = ccf_notopened;
+            outcome = refuse("no memory for a member's name");
             break;
         }
         f.entries[count++] = std::move(entry);
@@ -134,7 +140,7 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
         if (entry.compressedsize < bf::short_frame_size &&
             ops.seek(f.archivefile, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
             readall(ops, f.archivefile, &method, 1) && !bf::is_long_form(method)) {
-            outcome = ccf_notopened;
+            outcome = refuse("a short-form block is smaller than its frame");
         }
     }
     if (outcome != ccf_ok) {

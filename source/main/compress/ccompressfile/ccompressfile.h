@@ -151,6 +151,10 @@ public:
     CCompressFileHookIntoCCompress hook;
     std::unique_ptr<std::unique_ptr<CCompressFileEntry>[]> entries;  // ccf_maxentries slots
     std::int32_t result = 0;
+    // The cause behind result when its text alone would mislead (a damaged
+    // directory reports "Not opened"); null otherwise. Cleared once
+    // ccf_reporterror has passed it on.
+    const char* resultdetail = nullptr;
     std::int32_t percent = 0;
     std::int32_t lastpercent = 0;
     char statustext[256] = {};
