@@ -394,12 +394,12 @@ TEST_F(EngineRun, ExternalHeaderMode) {
     bare.insert(bare.end(), 5, 0xAB);
     ccm_setexternalheader(engine, 0x101, 12000, crc32_of(original));  // only the low byte counts
     EXPECT_EQ(engine.extmethod, 1);
-    EXPECT_EQ(ccm_decompressmemory(engine, bare.data(), out.data(), 0, std::int32_t(bare.size()), 0, 12000), 0);
+    EXPECT_EQ(ccm_decompressmemory(engine, bare.data(), out.data(), 0, std::int32_t(bare.size()), 0, 12000), ccm_ok);
     EXPECT_EQ(out, original);
     // Method 0: exactly extsize stored bytes.
     ccm_setexternalheader(engine, 0, 12000, crc32_of(original));
     std::fill(out.begin(), out.end(), 0);
-    EXPECT_EQ(ccm_decompressmemory(engine, original.data(), out.data(), 0, 12000, 0, 12000), 0);
+    EXPECT_EQ(ccm_decompressmemory(engine, original.data(), out.data(), 0, 12000, 0, 12000), ccm_ok);
     EXPECT_EQ(out, original);
     ccm_setexternalheader(engine, 0, 12000, crc32_of(original) ^ 1);
     EXPECT_EQ(ccm_decompressmemory(engine, original.data(), out.data(), 0, 12000, 0, 12000), ccm_failedcrc);
