@@ -11,18 +11,12 @@
 
 #include "engine_test_support.h"
 #include "err_report.h"
+#include "err_report_fixture.h"
 #include "platform.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> boxes;
-
-int capture_box(const char* text, const char*, unsigned) {
-    boxes.emplace_back(text);
-    return platform::id_ok;
-}
 
 // Records every event with the progress fields as the event sees them.
 struct Event {
@@ -56,24 +50,12 @@ Bytes constant_payload(std::uint32_t count, std::uint8_t value) {
     return w.bits.bytes();
 }
 
-class EngineRun : public ::testing::Test {
+using err_report_test::boxes;
+
+// The reporter's fixture: a scratch directory with the stand-in executable
+// whose error log the runs write, and the message boxes captured.
+class EngineRun : public err_report_test::ErrReport {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qeng-" + std::to_string(test_process::id()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        saved_exe_ = platform::executable_path();
-        platform::set_executable_path((dir_ / "setup.exe").string());
-        platform::set_message_box_sink(capture_box);
-        boxes.clear();
-    }
-    void TearDown() override {
-        platform::set_message_box_sink(nullptr);
-        platform::set_executable_path(saved_exe_);
-        fs::remove_all(dir_);
-    }
     std::string log() const {
         const fs::path p = dir_ / "setup.err";
         if (!fs::exists(p)) {
@@ -84,9 +66,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-    std::string saved_exe_;
 };
 
 TEST(ResultText, EveryCodeHasItsText) {
@@ -102,9 +81,7 @@ TEST(ResultText, EveryCodeHasItsText) {
 TEST_F(EngineRun, AllFourMethodsAndBothForms) {
     const Bytes original = make_mixed(20000, 21);
     const Bytes payload = literal_payload(original);
-    const Bytes blocks[] = {frame_short(0, original, original), frame_short(1, original, payload),
-                            frame_long(2, original, original), frame_long(3, original, payload)};
-    for (const Bytes& block : blocks) {
+    for (const Bytes& block : blocks_of_every_method(original, payload)) {
         const DecodeResult r = decode_memory(block, std::uint32_t(original.size()));
         EXPECT_EQ(r.result, ccm_ok) << "method " << int(block[0]);
         EXPECT_TRUE(r.output == original) << "method " << int(block[0]);

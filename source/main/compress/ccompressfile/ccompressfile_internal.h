@@ -33,6 +33,30 @@ inline bool writeall(const CcfFileOps& ops, std::FILE* file, const void* buffer,
 // The entry at a position counted from 1 over the occupied slots, or null.
 CCompressFileEntry* findbyposition(CCompressFile& f, std::int32_t position);
 
+// The frame of ccf_getfilename and ccf_getfileinfo: out (capacity bytes)
+// emptied, the member at position found, and write(entry) to fill out; a
+// write that returns false, because its text does not fit, leaves out empty
+// with ccf_nomemory. Sets f.result.
+template <typename Write>
+void describemember(CCompressFile& f, std::int32_t position, char* out, std::size_t capacity, Write write) {
+    f.result = ccf_ok;
+    if (capacity != 0) {
+        out[0] = '\0';
+    }
+    if (f.isopen == 0) {
+        f.result = ccf_notopened;
+    } else if (const CCompressFileEntry* entry = findbyposition(f, position)) {
+        if (!write(*entry)) {
+            if (capacity != 0) {
+                out[0] = '\0';  // never a cut text: a cut name would be wrong
+            }
+            f.result = ccf_nomemory;
+        }
+    } else {
+        f.result = ccf_itemnotfound;
+    }
+}
+
 // The first entry whose name matches without regard to ASCII case, or null.
 CCompressFileEntry* findbyname(CCompressFile& f, const char* name);
 
