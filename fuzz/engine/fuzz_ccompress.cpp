@@ -12,27 +12,21 @@
 #include <vector>
 
 #include "ccompress.h"
+#include "fuzz_steering.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) {
+    SteeredInput input;
+    if (!read_steering(data, size, input)) {
         return 0;
     }
-    const std::uint8_t control = data[0];
-    ++data;
-    --size;
+    const std::uint8_t control = input.control;
     CCompress engine;
     engine.reporterrors = 0;
     if (control & 2) {
-        if (size < 2) {
-            return 0;
-        }
-        const std::uint32_t extsize = (std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8) * 2;
-        ccm_setexternalheader(engine, (control >> 2) & 3, extsize, 0);
-        data += 2;
-        size -= 2;
+        ccm_setexternalheader(engine, (control >> 2) & 3, input.extsize, 0);
     }
     // A copy of exactly the block's bytes, so any read past it is caught.
-    std::vector<std::uint8_t> block(data, data + size);
+    std::vector<std::uint8_t> block(input.block, input.block + input.size);
     const std::uint32_t capacity = (control & 16) ? 4096 : 1u << 17;
     std::vector<std::uint8_t> output(capacity);
 

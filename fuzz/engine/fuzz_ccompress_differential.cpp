@@ -18,6 +18,7 @@
 
 #include "ccm_referencedecompress1.h"
 #include "ccompress.h"
+#include "fuzz_steering.h"
 
 namespace {
 
@@ -95,22 +96,13 @@ Outcome run(std::int16_t (*decompress)(CCompress&), std::uint8_t control, const 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) {
+    SteeredInput input;
+    if (!read_steering(data, size, input)) {
         return 0;
     }
-    const std::uint8_t control = data[0];
-    ++data;
-    --size;
-    std::uint32_t extsize = 0;
-    if (control & 2) {
-        if (size < 2) {
-            return 0;
-        }
-        extsize = (std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8) * 2;
-        data += 2;
-        size -= 2;
-    }
-    const std::vector<std::uint8_t> block(data, data + size);
+    const std::uint8_t control = input.control;
+    const std::uint32_t extsize = input.extsize;
+    const std::vector<std::uint8_t> block(input.block, input.block + input.size);
     const Outcome engine = run(ccm_decompress1, control, block, extsize);
     const Outcome reference = run(ccm_referencedecompress1, control, block, extsize);
     if (engine.result != reference.result || engine.outlength != reference.outlength ||

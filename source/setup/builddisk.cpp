@@ -20,6 +20,7 @@
 #include "ccr.h"
 #include "cfloppydisk.h"
 #include "disketteimagefile.h"
+#include "little_endian.h"
 #include "platform.h"
 #include "platform_files.h"
 #include "tfmainform.h"
@@ -38,11 +39,6 @@ constexpr std::uint32_t largest_image =
     signature_size + cylinders * (record_length_size + compressed_track_size) + crc_size;
 constexpr std::size_t text_size = 1024;
 static_assert(track_size == 0x4800 && compressed_track_size == 0x4820);
-
-std::uint32_t read_u32(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
 
 }  // namespace
 
@@ -135,7 +131,7 @@ bool TFMainform::BuildDisk() {
                 failed = true;
                 break;
             }
-            const std::uint32_t length = read_u32(image + offset);
+            const std::uint32_t length = le::read32(image + offset);
             offset += record_length_size;
             if (length > compressed_track_size || end - offset < length) {
                 fail(text_corrupted);
@@ -178,7 +174,7 @@ bool TFMainform::BuildDisk() {
 
         if (!StopBuild) {
             ccr_final(crc);
-            if (end - offset < crc_size || read_u32(image + offset) != crc) {
+            if (end - offset < crc_size || le::read32(image + offset) != crc) {
                 fail(text_crc_failed);
                 break;
             }

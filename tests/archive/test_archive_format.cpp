@@ -119,7 +119,7 @@ TEST_F(ArchiveFormat, WorkedExampleOpensAndDescribesItsFirstMember) {
     const std::string path = write_archive("setup.exe", file);
 
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
     EXPECT_EQ(archive.prefixlength, 258560u);
     EXPECT_EQ(archive.hascrctrailer, 0);
     EXPECT_EQ(archive.modified, 0);
@@ -139,12 +139,12 @@ TEST_F(ArchiveFormat, WorkedExampleOpensAndDescribesItsFirstMember) {
     }
     EXPECT_FALSE(archive.entries[5]);
     char line[128];
-    ASSERT_EQ(ccf_getfileinfo(archive, 1, line, sizeof line), 0);
+    ASSERT_EQ(ccf_getfileinfo(archive, 1, line, sizeof line), ccf_ok);
     EXPECT_STREQ(line, "   196911    195122 ( 1%) 5418cbf5 04-29-2002 22:08 diskbldr.img");
     char name[64];
-    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), 0);
+    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), ccf_ok);
     EXPECT_STREQ(name, "diskbldr.img");
-    EXPECT_EQ(ccf_close(archive), 0);
+    EXPECT_EQ(ccf_close(archive), ccf_ok);
 }
 
 // Locating: sizes and tails around the two trailers.
@@ -200,12 +200,12 @@ TEST_F(ArchiveFormat, LocatesTrailersFromTheEnd) {
         if (std::string(c.what) != "old form") {
             // Opening agrees and finds no members.
             CCompressFile archive;
-            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
             EXPECT_EQ(archive.prefixlength, c.prefix);
             EXPECT_EQ(archive.hascrctrailer, c.crc ? 1 : 0);
             char out[64];
-            EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), 12);
-            EXPECT_EQ(ccf_close(archive), 0);
+            EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), ccf_itemnotfound);
+            EXPECT_EQ(ccf_close(archive), ccf_ok);
         }
     }
 }

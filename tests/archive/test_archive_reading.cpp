@@ -99,17 +99,17 @@ TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
         const std::string path = write_archive("host.exe", built.bytes);
         {
             CCompressFile archive;
-            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
             EXPECT_EQ(archive.prefixlength, prefix.size());
             // Only the two oldest forms are rewritten when closed.
             EXPECT_EQ(archive.modified, c.form == Form::tecmp2 || c.form == Form::tecomp ? 1 : 0);
             for (std::size_t i = 0; i < members.size(); ++i) {
                 const std::int32_t position = static_cast<std::int32_t>(i + 1);
                 char line[512];
-                ASSERT_EQ(ccf_getfileinfo(archive, position, line, sizeof line), 0);
+                ASSERT_EQ(ccf_getfileinfo(archive, position, line, sizeof line), ccf_ok);
                 EXPECT_EQ(std::string(line), expected_line(c, members[i]));
                 char name[64];
-                ASSERT_EQ(ccf_getfilename(archive, position, name, sizeof name), 0);
+                ASSERT_EQ(ccf_getfilename(archive, position, name, sizeof name), ccf_ok);
                 EXPECT_EQ(std::string(name), members[i].name);
                 const CCompressFileEntry& e = *archive.entries[i];
                 EXPECT_EQ(e.time, expected_time(c, members[i]));
@@ -135,17 +135,17 @@ TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
 
                 // To a file in a directory that does not exist yet.
                 const fs::path target = dir_ / "out" / c.what / members[i].name;
-                ASSERT_EQ(ccf_extractfile(archive, members[i].name.c_str(), target.string().c_str()), 0);
+                ASSERT_EQ(ccf_extractfile(archive, members[i].name.c_str(), target.string().c_str()), ccf_ok);
                 EXPECT_EQ(read_bytes(target), members[i].data);
             }
             char out[64] = "x";
-            EXPECT_EQ(ccf_getfilename(archive, 0, out, sizeof out), 12);
+            EXPECT_EQ(ccf_getfilename(archive, 0, out, sizeof out), ccf_itemnotfound);
             EXPECT_STREQ(out, "");
-            EXPECT_EQ(ccf_getfileinfo(archive, 5, out, sizeof out), 12);
-            EXPECT_EQ(ccf_getfileinfo(archive, -1, out, sizeof out), 12);
+            EXPECT_EQ(ccf_getfileinfo(archive, 5, out, sizeof out), ccf_itemnotfound);
+            EXPECT_EQ(ccf_getfileinfo(archive, -1, out, sizeof out), ccf_itemnotfound);
             Bytes buffer(16);
-            EXPECT_EQ(ccf_extractfiletomemory(archive, "missing.txt", buffer.data(), 16), 4);
-            EXPECT_EQ(ccf_extractfile(archive, "missing.txt", (dir_ / "missing.txt").string().c_str()), 4);
+            EXPECT_EQ(ccf_extractfiletomemory(archive, "missing.txt", buffer.data(), 16), ccf_filenotfound);
+            EXPECT_EQ(ccf_extractfile(archive, "missing.txt", (dir_ / "missing.txt").string().c_str()), ccf_filenotfound);
             EXPECT_FALSE(fs::exists(dir_ / "missing.txt"));
         }
         fs::remove_all(dir_);
@@ -167,13 +167,13 @@ TEST_F(ArchiveReading, ExtractedFileCarriesTimeAndAttributes) {
                     fs::perm_options::remove);
 
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
-    ASSERT_EQ(ccf_extractfile(archive, "PLAIN.TXT", target.string().c_str()), 0);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_extractfile(archive, "PLAIN.TXT", target.string().c_str()), ccf_ok);
     EXPECT_EQ(read_bytes(target), members[1].data);
     EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
 
     const fs::path locked = dir_ / "sub" / "locked.txt";
-    ASSERT_EQ(ccf_extractfile(archive, "locked.txt", locked.string().c_str()), 0);
+    ASSERT_EQ(ccf_extractfile(archive, "locked.txt", locked.string().c_str()), ccf_ok);
     EXPECT_EQ(fs::status(locked).permissions() & fs::perms::owner_write, fs::perms::none);
     struct stat st {};
     ASSERT_EQ(::stat(locked.string().c_str(), &st), 0);
@@ -195,8 +195,8 @@ TEST_F(ArchiveReading, ExtractionWithoutTargetUsesTheGivenName) {
     const fs::path saved = fs::current_path();
     fs::current_path(dir_);
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
-    EXPECT_EQ(ccf_extractfile(archive, "DISKBLDR.IMG", nullptr), 0);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    EXPECT_EQ(ccf_extractfile(archive, "DISKBLDR.IMG", nullptr), ccf_ok);
     fs::current_path(saved);
     EXPECT_EQ(read_bytes(dir_ / "DISKBLDR.IMG"), members[0].data);
 }
@@ -210,9 +210,9 @@ TEST_F(ArchiveReading, StatusTextNamesTheMemberAndNeverOverflows) {
                                    stored_member(longname, text_bytes(10, 8))};
     const std::string path = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
     RecordingArchive archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
     Bytes out(20000);
-    ASSERT_EQ(ccf_extractfiletomemory(archive, shortname.c_str(), out.data(), 20000), 0);
+    ASSERT_EQ(ccf_extractfiletomemory(archive, shortname.c_str(), out.data(), 20000), ccf_ok);
     ASSERT_GE(archive.events.size(), 3u);
     EXPECT_EQ(archive.events.front().kind, 's');
     EXPECT_EQ(archive.events.back().kind, 'e');
@@ -227,7 +227,7 @@ TEST_F(ArchiveReading, StatusTextNamesTheMemberAndNeverOverflows) {
     // Three chunks of 8192, 8192 and 3616 bytes, then 100 once more.
     EXPECT_EQ(progress, (std::vector<std::int32_t>{41, 82, 100, 100}));
 
-    ASSERT_EQ(ccf_extractfiletomemory(archive, longname.c_str(), out.data(), 20000), 0);
+    ASSERT_EQ(ccf_extractfiletomemory(archive, longname.c_str(), out.data(), 20000), ccf_ok);
     const std::string status = archive.statustext;
     EXPECT_EQ(status.size(), 255u);
     EXPECT_EQ(status, "Extracting '" + std::string(239, 'n') + "'...");
@@ -258,10 +258,10 @@ TEST_F(ArchiveReading, InformationLineSavings) {
     }
     const std::string path = write_archive("a.exe", built.bytes);
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         char line[128];
-        ASSERT_EQ(ccf_getfileinfo(archive, static_cast<std::int32_t>(i + 1), line, sizeof line), 0);
+        ASSERT_EQ(ccf_getfileinfo(archive, static_cast<std::int32_t>(i + 1), line, sizeof line), ccf_ok);
         EXPECT_EQ(std::string(line).substr(20, 5), cases[i].saving) << line;
         EXPECT_EQ(std::string(line).substr(35, 16), "00-00-0000 00:00") << line;
     }
@@ -271,11 +271,11 @@ TEST_F(ArchiveReading, MissingFileWithAndWithoutCreate) {
     const std::string missing = (dir_ / "nothere.exe").string();
     {
         CCompressFile archive;
-        EXPECT_EQ(ccf_open(archive, missing.c_str(), 0), 4);
+        EXPECT_EQ(ccf_open(archive, missing.c_str(), 0), ccf_filenotfound);
         EXPECT_EQ(archive.isopen, 0);
         char out[16];
-        EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), 2);
-        EXPECT_EQ(ccf_close(archive), 2);
+        EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), ccf_notopened);
+        EXPECT_EQ(ccf_close(archive), ccf_notopened);
     }
     const std::string log = error_log();
     EXPECT_NE(log.find("File not found at line 217."), std::string::npos) << log;
@@ -285,15 +285,15 @@ TEST_F(ArchiveReading, MissingFileWithAndWithoutCreate) {
     EXPECT_EQ(captured_boxes().size(), 3u);
 
     RecordingArchive archive;
-    ASSERT_EQ(ccf_open(archive, missing.c_str(), 1), 0);
+    ASSERT_EQ(ccf_open(archive, missing.c_str(), 1), ccf_ok);
     EXPECT_EQ(archive.isopen, 1);
     EXPECT_EQ(archive.prefixlength, 0u);
     char out[16] = "x";
-    EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), 12);
+    EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), ccf_itemnotfound);
     EXPECT_STREQ(out, "");
     Bytes buffer(4);
-    EXPECT_EQ(ccf_extractfiletomemory(archive, "a", buffer.data(), 4), 4);
-    EXPECT_EQ(ccf_close(archive), 0);
+    EXPECT_EQ(ccf_extractfiletomemory(archive, "a", buffer.data(), 4), ccf_filenotfound);
+    EXPECT_EQ(ccf_close(archive), ccf_ok);
     EXPECT_FALSE(fs::exists(missing));
     ASSERT_EQ(archive.events.size(), 3u);
     EXPECT_EQ(archive.events[1].kind, 'p');
@@ -306,15 +306,15 @@ TEST_F(ArchiveReading, OpenTwiceKeepsTheFirstDirectory) {
     const std::string b = write_archive(
         "b.exe", build_archive(Form::tecmp4, {}, {stored_member("second", text_bytes(5, 1))}, false).bytes);
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, a.c_str(), 0), 0);
-    EXPECT_EQ(ccf_open(archive, b.c_str(), 0), 1);
+    ASSERT_EQ(ccf_open(archive, a.c_str(), 0), ccf_ok);
+    EXPECT_EQ(ccf_open(archive, b.c_str(), 0), ccf_alreadyopened);
     char name[32];
-    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), 0);
+    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), ccf_ok);
     EXPECT_STREQ(name, "first");
-    EXPECT_EQ(ccf_close(archive), 0);
+    EXPECT_EQ(ccf_close(archive), ccf_ok);
     // Reopened after closing: a fresh start.
-    ASSERT_EQ(ccf_open(archive, b.c_str(), 0), 0);
-    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), 0);
+    ASSERT_EQ(ccf_open(archive, b.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), ccf_ok);
     EXPECT_STREQ(name, "second");
 }
 
@@ -323,7 +323,7 @@ TEST_F(ArchiveReading, NamesAndLinesThatDoNotFitAreRefusedWhole) {
         "a.exe", build_archive(Form::tecmp4, {}, {stored_member("first", text_bytes(5, 1))}, false).bytes);
     CCompressFile archive;
     archive.reporterrors = 0;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
     char text[128];
     ASSERT_EQ(ccf_getfileinfo(archive, 1, text, sizeof text), ccf_ok);
     const std::size_t line_length = std::strlen(text);
@@ -366,22 +366,22 @@ TEST_F(ArchiveReading, FailedExtractionsLeaveNoFile) {
     const std::string path = write_archive("a.exe", built.bytes);
     CCompressFile archive;
     archive.reporterrors = 0;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
-    EXPECT_EQ(ccf_extractfile(archive, "a.htm", (dir_ / "a.htm").string().c_str()), 10);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    EXPECT_EQ(ccf_extractfile(archive, "a.htm", (dir_ / "a.htm").string().c_str()), ccf_errordecompressing);
     EXPECT_FALSE(fs::exists(dir_ / "a.htm"));
     Bytes out(30000, 0);
-    EXPECT_EQ(ccf_extractfiletomemory(archive, "a.htm", out.data(), 30000), 10);
+    EXPECT_EQ(ccf_extractfiletomemory(archive, "a.htm", out.data(), 30000), ccf_errordecompressing);
 
     // One byte too little room: refused before anything is written.
     Bytes small(2999, 0x5A);
-    EXPECT_EQ(ccf_extractfiletomemory(archive, "b.txt", small.data(), 2999), 10);
+    EXPECT_EQ(ccf_extractfiletomemory(archive, "b.txt", small.data(), 2999), ccf_errordecompressing);
     EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](std::uint8_t v) { return v == 0x5A; }));
 
     // The archive vanishes between open and extraction: 8, and no output file.
     fs::remove(path);
-    EXPECT_EQ(ccf_extractfile(archive, "b.txt", (dir_ / "b.txt").string().c_str()), 8);
+    EXPECT_EQ(ccf_extractfile(archive, "b.txt", (dir_ / "b.txt").string().c_str()), ccf_unabletoread);
     EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
-    EXPECT_EQ(ccf_extractfiletomemory(archive, "b.txt", out.data(), 30000), 8);
+    EXPECT_EQ(ccf_extractfiletomemory(archive, "b.txt", out.data(), 30000), ccf_unabletoread);
     EXPECT_TRUE(captured_boxes().empty());
 }
 
@@ -400,24 +400,24 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         Bytes b = good.bytes;  // directory offset beyond the trailer
         b[trailer + 10] = 0xFF;
         b[trailer + 11] = 0xFF;
-        cases.push_back({"directory after trailer", b, 2});
+        cases.push_back({"directory after trailer", b, ccf_notopened});
     }
     {
         Bytes b = good.bytes;  // name length runs past the trailer
         b[good.directoryoffset] = 0x70;
-        cases.push_back({"name past trailer", b, 2});
+        cases.push_back({"name past trailer", b, ccf_notopened});
     }
     {
         Bytes b = good.bytes;  // negative name length
         b[good.directoryoffset + 1] = 0x80;
-        cases.push_back({"negative name length", b, 2});
+        cases.push_back({"negative name length", b, ccf_notopened});
     }
     for (const std::ptrdiff_t cut : {1, 2, 3}) {
         // The trailer follows a record that lacks its last bytes: its fields would come from the trailer.
         static const char* const what[] = {"record cut short by 1", "record cut short by 2", "record cut short by 3"};
         Bytes b = good.bytes;
         b.erase(b.begin() + static_cast<std::ptrdiff_t>(trailer) - cut, b.begin() + static_cast<std::ptrdiff_t>(trailer));
-        cases.push_back({what[cut - 1], b, 2});
+        cases.push_back({what[cut - 1], b, ccf_notopened});
     }
     {
         // 32,768 empty-named "TeCMP2" records (26 bytes each): one too many.
@@ -433,7 +433,7 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         b.insert(b.end(), {'T', 'e', 'C', 'M', 'P', '2'});
         put32(b, 4);
         put32(b, dir);
-        cases.push_back({"too many records", b, 7});
+        cases.push_back({"too many records", b, ccf_maxfiles});
         Bytes fits = b;  // exactly 32,767 records open
         fits.erase(fits.begin() + dir, fits.begin() + dir + static_cast<std::ptrdiff_t>(record.size()));
         cases.push_back({"most records", fits, 6 /* placeholder, see below */});
@@ -446,7 +446,7 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         for (int k = 0; k < 4; ++k) {
             b.bytes[b.directoryoffset + 2 + 9 + 12 + k] = static_cast<std::uint8_t>(size >> (8 * k));
         }
-        cases.push_back({size == 0 ? "short block of 0 bytes" : "short block of 8 bytes", b.bytes, 2});
+        cases.push_back({size == 0 ? "short block of 0 bytes" : "short block of 8 bytes", b.bytes, ccf_notopened});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,10 +456,10 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         const std::int16_t result = ccf_open(archive, path.c_str(), 0);
         if (std::string(c.what) == "most records") {
             // A "TeCMP2" archive opens and prepares its rewrite.
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(result, ccf_ok);
             char name[8];
-            EXPECT_EQ(ccf_getfilename(archive, 32767, name, sizeof name), 0);
-            EXPECT_EQ(ccf_getfilename(archive, 32768, name, sizeof name), 12);
+            EXPECT_EQ(ccf_getfilename(archive, 32767, name, sizeof name), ccf_ok);
+            EXPECT_EQ(ccf_getfilename(archive, 32768, name, sizeof name), ccf_itemnotfound);
             continue;
         }
         EXPECT_EQ(result, c.result);
@@ -471,13 +471,49 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
     }
 }
 
+// A damaged directory stays "Not opened"; the report and the log line say why.
+TEST_F(ArchiveReading, DamagedDirectoryReportsNameTheCause) {
+    const Built good = build_archive(Form::tecmp4, Bytes(8, 'h'), {stored_member("name.txt", text_bytes(40, 1))}, false);
+    const std::size_t trailer = good.bytes.size() - 14;
+    Bytes outside = good.bytes;
+    outside[trailer + 10] = 0xFF;
+    outside[trailer + 11] = 0xFF;
+    Bytes pasttrailer = good.bytes;
+    pasttrailer[good.directoryoffset] = 0x70;
+    Member m = stored_member("short.txt", text_bytes(40, 2));
+    m.shortform = true;
+    Built shortblock = build_archive(Form::tecmp2, Bytes(8, 'h'), {m}, false);
+    for (int k = 0; k < 4; ++k) {
+        shortblock.bytes[shortblock.directoryoffset + 2 + 9 + 12 + k] = 0;
+    }
+    const struct {
+        Bytes bytes;
+        const char* cause;
+    } cases[] = {
+        {outside, "the directory lies outside the file"},
+        {pasttrailer, "the directory ends inside a record"},
+        {shortblock.bytes, "a short-form block is smaller than its frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const std::size_t boxes = captured_boxes().size();
+        const std::string path = write_archive("bad.exe", c.bytes);
+        CCompressFile archive;
+        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), ccf_notopened);
+        ASSERT_EQ(captured_boxes().size(), boxes + 1);
+        EXPECT_NE(captured_boxes().back().find(c.cause), std::string::npos) << captured_boxes().back();
+        EXPECT_NE(error_log().find(std::string("Not opened (") + c.cause + ") at line 217."), std::string::npos)
+            << error_log();
+    }
+}
+
 TEST_F(ArchiveReading, ClosingACurrentArchiveWritesNothing) {
     const Built built = build_archive(Form::tecmp4, Bytes(100, 'h'), {stored_member("x", text_bytes(50, 1))}, true);
     const std::string path = write_archive("a.exe", built.bytes);
     RecordingArchive archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
     EXPECT_EQ(archive.hascrctrailer, 1);
-    EXPECT_EQ(ccf_close(archive), 0);
+    EXPECT_EQ(ccf_close(archive), ccf_ok);
     EXPECT_EQ(archive.isopen, 0);
     EXPECT_FALSE(archive.entries[0]);
     ASSERT_EQ(archive.events.size(), 3u);

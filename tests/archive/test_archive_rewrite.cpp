@@ -62,7 +62,7 @@ TEST_F(ArchiveRewrite, TeCOMPComesOutInTheCurrentForm) {
     const Bytes original = build_archive(Form::tecomp, a.prefix, a.members, false).bytes;
     const std::string path = write_archive("setup.exe", original);
     RecordingArchive archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
     EXPECT_EQ(archive.modified, 1);
     // The prepared temporary file holds the host prefix; the archive is untouched.
     EXPECT_EQ(read_bytes(archive.temppath.path), a.prefix);
@@ -73,10 +73,10 @@ TEST_F(ArchiveRewrite, TeCOMPComesOutInTheCurrentForm) {
     EXPECT_EQ(read_bytes(path), original);
     // Members extract before the rewrite.
     Bytes out(50000);
-    ASSERT_EQ(ccf_extractfiletomemory(archive, "manual.htm", out.data(), 50000), 0);
+    ASSERT_EQ(ccf_extractfiletomemory(archive, "manual.htm", out.data(), 50000), ccf_ok);
     EXPECT_EQ(out, a.members[1].data);
     archive.events.clear();
-    ASSERT_EQ(ccf_close(archive), 0);
+    ASSERT_EQ(ccf_close(archive), ccf_ok);
 
     const Built expected = build_archive(Form::tecmp4, a.prefix, a.expected, false);
     EXPECT_EQ(read_bytes(path), expected.bytes);
@@ -93,7 +93,7 @@ TEST_F(ArchiveRewrite, TeCOMPComesOutInTheCurrentForm) {
 
     // The rewritten archive opens in the current form and extracts.
     CCompressFile again;
-    ASSERT_EQ(ccf_open(again, path.c_str(), 0), 0);
+    ASSERT_EQ(ccf_open(again, path.c_str(), 0), ccf_ok);
     EXPECT_EQ(again.modified, 0);
     for (const Member& m : a.members) {
         Bytes data(m.data.size());
@@ -109,7 +109,7 @@ TEST_F(ArchiveRewrite, TeCMP2ShortBlocksBecomeLongBlocksAndTheCrcTrailerIsKept) 
     const std::string path = write_archive("setup.exe", original);
     {
         CCompressFile archive;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
         EXPECT_EQ(archive.hascrctrailer, 1);
         // A short-form lh5 block of c bytes becomes 17 + (c - 9).
         EXPECT_EQ(archive.entries[0]->compressedsize, a.members[0].payload.size() + 9);
@@ -125,14 +125,14 @@ TEST_F(ArchiveRewrite, EmptyOldArchiveLeavesTheHostPrefix) {
         const Bytes prefix = text_bytes(777, 31);
         const std::string path = write_archive("host.exe", build_archive(Form::tecomp, prefix, {}, crc).bytes);
         CCompressFile archive;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
         EXPECT_EQ(archive.modified, 1);
         // Preparing again is harmless.
         const std::string temp = archive.temppath.path;
-        EXPECT_EQ(ccf_prepareformodify(archive), 0);
+        EXPECT_EQ(ccf_prepareformodify(archive), ccf_ok);
         EXPECT_EQ(std::string(archive.temppath.path), temp);
         EXPECT_EQ(read_bytes(temp), prefix);
-        ASSERT_EQ(ccf_close(archive), 0);
+        ASSERT_EQ(ccf_close(archive), ccf_ok);
         Bytes expected = prefix;
         if (crc) {
             const std::uint32_t value = crc32_of(prefix);
@@ -234,15 +234,15 @@ void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& e
                 }
                 opened = ccf_open(archive, path.string().c_str(), 0);
                 archive.fileops = &faulty_ops;
-                closed = archive.isopen != 0 ? ccf_close(archive) : 2;
+                closed = archive.isopen != 0 ? ccf_close(archive) : std::int16_t{ccf_notopened};
             }
-            const bool success = opened == 0 && closed == 0;
+            const bool success = opened == ccf_ok && closed == ccf_ok;
             if (success) {
                 EXPECT_EQ(read_bytes(path), expected);
             } else {
                 EXPECT_EQ(read_bytes(path), original);
-                if (opened == 0) {
-                    EXPECT_EQ(closed, 5);
+                if (opened == ccf_ok) {
+                    EXPECT_EQ(closed, ccf_closefailed);
                 }
             }
             EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
@@ -286,10 +286,10 @@ TEST_F(ArchiveRewrite, FailedRenamesRestoreTheArchive) {
         SCOPED_TRACE(n);
         write_bytes(path, original);
         CCompressFile archive;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), 0);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
         archive.fileops = &faulty_ops;
         fault = Fault{Op::rename, n};
-        EXPECT_EQ(ccf_close(archive), 5);
+        EXPECT_EQ(ccf_close(archive), ccf_closefailed);
         EXPECT_TRUE(fault.fired);
         EXPECT_EQ(read_bytes(path), original);
         EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
@@ -308,7 +308,7 @@ TEST_F(ArchiveRewrite, OpenAndPreparationFailuresAreReported) {
         CCompressFile archive;
         archive.fileops = &faulty_ops;
         fault = Fault{Op::open, 1};
-        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), 8);
+        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), ccf_unabletoread);
         EXPECT_EQ(archive.isopen, 0);
         EXPECT_NE(error_log().find("Unable to read at line 217."), std::string::npos);
     }
@@ -317,14 +317,14 @@ TEST_F(ArchiveRewrite, OpenAndPreparationFailuresAreReported) {
         CCompressFile archive;
         archive.fileops = &faulty_ops;
         fault = Fault{Op::createnew, 1};  // the temporary file
-        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), 6);
+        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), ccf_errortempfile);
         EXPECT_TRUE(fault.fired);
         EXPECT_EQ(archive.isopen, 1);
         EXPECT_EQ(archive.modified, 0);
         const std::string log = error_log();
         EXPECT_NE(log.find("Error creating temporary file at line 68."), std::string::npos) << log;
         EXPECT_NE(log.find("Error creating temporary file at line 217."), std::string::npos) << log;
-        EXPECT_EQ(ccf_close(archive), 0);  // nothing prepared, nothing rewritten
+        EXPECT_EQ(ccf_close(archive), ccf_ok);  // nothing prepared, nothing rewritten
     }
     fault = Fault{};
     EXPECT_EQ(read_bytes(path), original);

@@ -1,33 +1,13 @@
 // The archive commands of qarc: list, extract, test and upgrade.
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "archive_fixture.h"
+#include "qarc_run.h"
 
 namespace archive_test {
 namespace {
 
-struct QarcRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 class QarcArchive : public ArchiveTest {
 protected:
-    QarcRun qarc(const std::string& arguments) {
-        const fs::path out = root_ / "stdout.txt";
-        const fs::path err = root_ / "stderr.txt";
-        const std::string command = std::string("TZ=EST5 '") + QUILLON_BINARY_DIR + "/tools/qarc/qarc' " + arguments +
-                                    " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        const Bytes o = read_bytes(out);
-        const Bytes e = read_bytes(err);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(o.begin(), o.end()),
-                std::string(e.begin(), e.end())};
-    }
-    static std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+    QarcRun qarc(const std::string& arguments) { return run_qarc(root_, "TZ=EST5 ", arguments); }
 };
 
 std::vector<Member> three_members() {
@@ -53,7 +33,7 @@ TEST_F(QarcArchive, ListPrintsOneLinePerMemberAndChangesNothing) {
         }
         const Bytes bytes = build_archive(form, Bytes(100, 'h'), members, false).bytes;
         const std::string path = write_archive("a.exe", bytes);
-        const QarcRun r = qarc("list " + quoted(path));
+        const QarcRun r = qarc("list " + shell_quoted(path));
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string second = form == Form::tecomp ? "GUIDE.PDF" : "Docs\\guide.pdf";
         char expected[512];
@@ -84,7 +64,7 @@ TEST_F(QarcArchive, ExtractWritesMembersAndRefusesEscapingNames) {
     members.push_back(stored_member("", text_bytes(10, 9)));
     const std::string path = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
     const fs::path target = dir_ / "t";
-    const QarcRun r = qarc("extract " + quoted(path) + " -C " + quoted(target));
+    const QarcRun r = qarc("extract " + shell_quoted(path) + " -C " + shell_quoted(target));
     EXPECT_EQ(r.status, 1);
     // Each name breaks one rule only, so each refusal is seen for its own reason.
     const std::pair<const char*, const char*> refusals[] = {
@@ -117,7 +97,7 @@ TEST_F(QarcArchive, ExtractWritesMembersAndRefusesEscapingNames) {
 
     // Named members only, in any letter case; an unknown name fails.
     const fs::path picked = dir_ / "p";
-    const QarcRun named = qarc("extract " + quoted(path) + " -C " + quoted(picked) + " MANUAL.HTM nothere");
+    const QarcRun named = qarc("extract " + shell_quoted(path) + " -C " + shell_quoted(picked) + " MANUAL.HTM nothere");
     EXPECT_EQ(named.status, 1);
     EXPECT_NE(named.err.find("member 'nothere': File not found (4)"), std::string::npos) << named.err;
     EXPECT_EQ(read_bytes(picked / "MANUAL.HTM"), members[0].data);
@@ -128,12 +108,12 @@ TEST_F(QarcArchive, TestNamesTheBrokenMember) {
     const std::vector<Member> members = three_members();
     Built built = build_archive(Form::tecmp4, {}, members, false);
     const std::string good = write_archive("good.exe", built.bytes);
-    QarcRun r = qarc("test " + quoted(good));
+    QarcRun r = qarc("test " + shell_quoted(good));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "manual.htm: OK\nDocs\\guide.pdf: OK\nempty: OK\n");
     built.bytes[built.offsets[1] + 17 + 100] ^= 1;  // the stored member's payload
     const std::string bad = write_archive("bad.exe", built.bytes);
-    r = qarc("test " + quoted(bad));
+    r = qarc("test " + shell_quoted(bad));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("member 'Docs\\guide.pdf': Error decompressing (10)"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("manual.htm"), std::string::npos);
@@ -145,7 +125,7 @@ TEST_F(QarcArchive, UpgradeRewritesOlderFormsOnly) {
         m.shortform = true;
     }
     const std::string path = write_archive("a.exe", build_archive(Form::tecmp2, Bytes(64, 'h'), members, true).bytes);
-    QarcRun r = qarc("upgrade " + quoted(path));
+    QarcRun r = qarc("upgrade " + shell_quoted(path));
     EXPECT_EQ(r.status, 0) << r.err;
     for (Member& m : members) {
         m.shortform = false;
@@ -154,7 +134,7 @@ TEST_F(QarcArchive, UpgradeRewritesOlderFormsOnly) {
     const Bytes upgraded = read_bytes(path);
     EXPECT_EQ(upgraded, build_archive(Form::tecmp4, Bytes(64, 'h'), members, true).bytes);
     EXPECT_NE(r.out.find("rewritten in the current form"), std::string::npos);
-    r = qarc("upgrade " + quoted(path));
+    r = qarc("upgrade " + shell_quoted(path));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("already current"), std::string::npos);
     EXPECT_EQ(read_bytes(path), upgraded);
@@ -163,7 +143,7 @@ TEST_F(QarcArchive, UpgradeRewritesOlderFormsOnly) {
 
 TEST_F(QarcArchive, ArchiveErrorsGoToStandardError) {
     const fs::path missing = dir_ / "missing.exe";
-    const QarcRun r = qarc("list " + quoted(missing));
+    const QarcRun r = qarc("list " + shell_quoted(missing));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "qarc: " + missing.string() + ": File not found (4)\n");
@@ -171,7 +151,7 @@ TEST_F(QarcArchive, ArchiveErrorsGoToStandardError) {
     Built built = build_archive(Form::tecmp4, {}, three_members(), false);
     built.bytes[built.directoryoffset + 1] = 0x80;
     const std::string path = write_archive("bad.exe", built.bytes);
-    const QarcRun bad = qarc("test " + quoted(path));
+    const QarcRun bad = qarc("test " + shell_quoted(path));
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "qarc: " + path + ": Not opened (2)\n");
 }

@@ -11,15 +11,10 @@
 #include <functional>
 
 #include "archive_fixture.h"
+#include "qarc_run.h"
 
 namespace archive_test {
 namespace {
-
-struct QarcRun {
-    int status;
-    std::string out;
-    std::string err;
-};
 
 class QarcHostile : public ArchiveTest {
 protected:
@@ -33,18 +28,8 @@ protected:
 
     // Runs qarc with a shell prefix (a memory limit, another user) under a time limit.
     QarcRun qarc(const std::string& arguments, const std::string& prefix = "") {
-        const fs::path out = root_ / "stdout.txt";
-        const fs::path err = root_ / "stderr.txt";
-        const std::string command = prefix + " timeout 60 '" + std::string(QUILLON_BINARY_DIR) +
-                                    "/tools/qarc/qarc' " + arguments + " >'" + out.string() + "' 2>'" +
-                                    err.string() + "' </dev/null";
-        const int raw = std::system(("TZ=EST5; " + command).c_str());
-        const Bytes o = read_bytes(out);
-        const Bytes e = read_bytes(err);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(o.begin(), o.end()),
-                std::string(e.begin(), e.end())};
+        return run_qarc(root_, "TZ=EST5; " + prefix + " timeout 60 ", arguments);
     }
-    static std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
     // Everything under dir, one "name kind" per line, in sorted order; the
     // kind is "-" for a file with its size, "@" for a link, "/" for a folder, "|" for a FIFO.
@@ -155,7 +140,7 @@ TEST_F(QarcHostile, ExtractTableOfHostileArchives) {
         fs::create_directories(target);
         c.plant(target);
         const std::string archive = write_archive("a.exe", build_archive(Form::tecmp4, {}, c.members, false).bytes);
-        const QarcRun r = qarc("extract " + quoted(archive) + " -C " + quoted(target));
+        const QarcRun r = qarc("extract " + shell_quoted(archive) + " -C " + shell_quoted(target));
         EXPECT_EQ(r.status, c.status) << r.err;
         for (const std::string& e : c.errors) {
             EXPECT_NE(r.err.find(e), std::string::npos) << r.err;
@@ -170,7 +155,7 @@ TEST_F(QarcHostile, AMemberNamedAsTheArchiveIsRefused) {
     const std::vector<Member> members = {stored_member("setup.exe", text_bytes(100, 3))};
     const Bytes bytes = build_archive(Form::tecmp4, Bytes(50, 'h'), members, false).bytes;
     const std::string archive = write_archive("setup.exe", bytes);
-    const QarcRun r = qarc("extract " + quoted(archive) + " -C " + quoted(dir_));
+    const QarcRun r = qarc("extract " + shell_quoted(archive) + " -C " + shell_quoted(dir_));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("setup.exe: is the archive being read; not replaced"), std::string::npos) << r.err;
     EXPECT_EQ(read_bytes(archive), bytes);
@@ -181,7 +166,7 @@ TEST_F(QarcHostile, TestWorksByNumberSoEveryMemberIsChecked) {
     const std::vector<Member> members = {stored_member("same", text_bytes(100, 4)),
                                          damaged("SAME", text_bytes(200, 5))};
     const std::string archive = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
-    const QarcRun r = qarc("test " + quoted(archive));
+    const QarcRun r = qarc("test " + shell_quoted(archive));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "same: OK\n");
     EXPECT_NE(r.err.find("member 'SAME': Error decompressing (10) at position 2"), std::string::npos) << r.err;
@@ -201,8 +186,8 @@ TEST_F(QarcHostile, AFileWithoutAnArchiveIsSaidToHoldNone) {
         const std::string path = write_archive("no.exe", c.bytes);
         for (const char* command : {"list", "test", "extract", "upgrade"}) {
             SCOPED_TRACE(command);
-            const QarcRun r = qarc(std::string(command) + " " + quoted(path) +
-                                   (std::string(command) == "extract" ? " -C " + quoted(root_ / "t") : ""));
+            const QarcRun r = qarc(std::string(command) + " " + shell_quoted(path) +
+                                   (std::string(command) == "extract" ? " -C " + shell_quoted(root_ / "t") : ""));
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_NE(r.err.find("holds no archive"), std::string::npos) << r.err;
@@ -215,7 +200,7 @@ TEST_F(QarcHostile, AFileWithoutAnArchiveIsSaidToHoldNone) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {std::string("/dev/null"), fifo.string()}) {
         for (const char* command : {"list", "test", "extract"}) {
-            const QarcRun r = qarc(std::string(command) + " " + quoted(path));
+            const QarcRun r = qarc(std::string(command) + " " + shell_quoted(path));
             EXPECT_EQ(r.status, 1) << command << " " << path;
             EXPECT_NE(r.err.find("is not an ordinary file or block device"), std::string::npos) << r.err;
         }
@@ -225,11 +210,11 @@ TEST_F(QarcHostile, AFileWithoutAnArchiveIsSaidToHoldNone) {
 TEST_F(QarcHostile, TestChecksTheWholeFileCrc) {
     Bytes bytes = build_archive(Form::tecmp4, Bytes(300, 'h'), {stored_member("x", text_bytes(40, 8))}, true).bytes;
     const std::string path = write_archive("a.exe", bytes);
-    QarcRun r = qarc("test " + quoted(path));
+    QarcRun r = qarc("test " + shell_quoted(path));
     EXPECT_EQ(r.status, 0) << r.err;
     bytes[100] ^= 0x20;  // a host byte: every member still decodes
     write_bytes(path, bytes);
-    r = qarc("test " + quoted(path));
+    r = qarc("test " + shell_quoted(path));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "x: OK\n");
     EXPECT_NE(r.err.find("does not match: the host file is damaged"), std::string::npos) << r.err;
@@ -269,7 +254,7 @@ TEST_F(QarcHostile, DecompressionBombsAreBounded) {
         SCOPED_TRACE(c.what);
         const std::string path = write_archive("bomb.exe", c.bytes);
         const fs::path target = root_ / "t";
-        for (const std::string& command : {"test " + quoted(path), "extract " + quoted(path) + " -C " + quoted(target)}) {
+        for (const std::string& command : {"test " + shell_quoted(path), "extract " + shell_quoted(path) + " -C " + shell_quoted(target)}) {
             SCOPED_TRACE(command);
             const QarcRun r = qarc(command, memory_limit());
             EXPECT_EQ(r.status, 1);
@@ -315,14 +300,14 @@ TEST_F(QarcHostile, OutputsFollowOneRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path out = c.plant();
-        const std::string reader = fs::is_fifo(out) ? "(cat " + quoted(out) + " > " + quoted(root_ / "read.bin") + " &);" : "";
-        const QarcRun r = qarc("compress " + quoted(in) + " " + quoted(out), reader);
+        const std::string reader = fs::is_fifo(out) ? "(cat " + shell_quoted(out) + " > " + shell_quoted(root_ / "read.bin") + " &);" : "";
+        const QarcRun r = qarc("compress " + shell_quoted(in) + " " + shell_quoted(out), reader);
         EXPECT_EQ(r.status, c.status) << r.err;
         c.check(out);
         if (c.status == 0 && !reader.empty()) {
             // Give the reader time to drain the pipe it holds.
             for (int i = 0; i < 100 && fs::file_size(root_ / "read.bin") == 0; ++i) ::usleep(20000);
-            const QarcRun back = qarc("decode " + quoted(root_ / "read.bin") + " " + quoted(root_ / "back.txt"));
+            const QarcRun back = qarc("decode " + shell_quoted(root_ / "read.bin") + " " + shell_quoted(root_ / "back.txt"));
             EXPECT_EQ(back.status, 0) << back.err;
             EXPECT_EQ(read_bytes(root_ / "back.txt"), read_bytes(in));
         }
@@ -337,9 +322,9 @@ TEST_F(QarcHostile, OutputsFollowOneRule) {
         for (const char* command : {"compress", "decode"}) {
             const std::string source = std::string(command) == "decode" ? (dir_ / "block").string() : in.string();
             if (std::string(command) == "compress") {
-                ASSERT_EQ(qarc("compress " + quoted(in) + " " + quoted(dir_ / "block")).status, 0);
+                ASSERT_EQ(qarc("compress " + shell_quoted(in) + " " + shell_quoted(dir_ / "block")).status, 0);
             }
-            const QarcRun r = qarc(std::string(command) + " " + quoted(source) + " " + quoted(device));
+            const QarcRun r = qarc(std::string(command) + " " + shell_quoted(source) + " " + shell_quoted(device));
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_TRUE(fs::is_character_file(device)) << command;
         }
@@ -349,16 +334,16 @@ TEST_F(QarcHostile, OutputsFollowOneRule) {
 TEST_F(QarcHostile, AFullDiskOrAFolderIsNamedWithTheSystemsReason) {
     const fs::path in = dir_ / "in.txt";
     write_bytes(in, text_bytes(70000, 14));
-    ASSERT_EQ(qarc("compress " + quoted(in) + " " + quoted(dir_ / "block")).status, 0);
+    ASSERT_EQ(qarc("compress " + shell_quoted(in) + " " + shell_quoted(dir_ / "block")).status, 0);
     struct Case {
         std::string command;
         std::string error;
     };
-    for (const Case& c : {Case{"decode " + quoted(dir_ / "block") + " /dev/full",
+    for (const Case& c : {Case{"decode " + shell_quoted(dir_ / "block") + " /dev/full",
                                "qarc: cannot write '/dev/full': No space left on device\n"},
-                          Case{"compress " + quoted(in) + " /dev/full",
+                          Case{"compress " + shell_quoted(in) + " /dev/full",
                                "qarc: cannot write '/dev/full': No space left on device\n"},
-                          Case{"decode " + quoted(dir_) + " " + quoted(dir_ / "out"),
+                          Case{"decode " + shell_quoted(dir_) + " " + shell_quoted(dir_ / "out"),
                                "qarc: '" + dir_.string() + "' is a folder\n"}}) {
         SCOPED_TRACE(c.command);
         const QarcRun r = qarc(c.command);
@@ -401,10 +386,10 @@ TEST_F(QarcHostile, InputsAreMeasuredBeforeTheyAreRead) {
         std::string command;
         std::string error;
     };
-    for (const Case& c : {Case{"compress " + quoted(huge) + " " + quoted(dir_ / "o"), "is too large"},
-                          Case{"mkimage " + quoted(huge) + " " + quoted(dir_ / "o"), "is too large"},
-                          Case{"unimage " + quoted(huge) + " " + quoted(dir_ / "o"), "is too large"},
-                          Case{"create " + quoted(dir_ / "o") + " " + quoted(huge), "must stay below 2 GiB"}}) {
+    for (const Case& c : {Case{"compress " + shell_quoted(huge) + " " + shell_quoted(dir_ / "o"), "is too large"},
+                          Case{"mkimage " + shell_quoted(huge) + " " + shell_quoted(dir_ / "o"), "is too large"},
+                          Case{"unimage " + shell_quoted(huge) + " " + shell_quoted(dir_ / "o"), "is too large"},
+                          Case{"create " + shell_quoted(dir_ / "o") + " " + shell_quoted(huge), "must stay below 2 GiB"}}) {
         SCOPED_TRACE(c.command);
         const QarcRun r = qarc(c.command, memory_limit());
         EXPECT_EQ(r.status, 1);
@@ -429,7 +414,7 @@ TEST_F(QarcHostile, ReadingAnOlderFormPreparesNoRewrite) {
     if (running_as_root()) {
         fs::permissions(dir_, fs::perms(0755));
         for (const char* command : {"list", "test"}) {
-            const QarcRun r = qarc(std::string(command) + " " + quoted(path), "setpriv --reuid=65534 --regid=65534 --clear-groups");
+            const QarcRun r = qarc(std::string(command) + " " + shell_quoted(path), "setpriv --reuid=65534 --regid=65534 --clear-groups");
             EXPECT_EQ(r.status, 0) << command << ": " << r.err;
             EXPECT_EQ(r.err, "");
         }
@@ -447,11 +432,11 @@ TEST_F(QarcHostile, UpgradeKeepsModeOwnerLinksAndRefusesWhatItWouldBreak) {
         ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0);
     }
     fs::create_symlink(real, dir_ / "link.exe");
-    QarcRun r = qarc("upgrade " + quoted(dir_ / "link.exe"));
+    QarcRun r = qarc("upgrade " + shell_quoted(dir_ / "link.exe"));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(dir_ / "link.exe"));
     EXPECT_NE(read_bytes(real), old);
-    EXPECT_EQ(qarc("test " + quoted(real)).status, 0);
+    EXPECT_EQ(qarc("test " + shell_quoted(real)).status, 0);
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -465,7 +450,7 @@ TEST_F(QarcHostile, UpgradeKeepsModeOwnerLinksAndRefusesWhatItWouldBreak) {
     const fs::path twice = dir_ / "twice.exe";
     write_bytes(twice, old);
     fs::create_hard_link(twice, dir_ / "other.exe");
-    r = qarc("upgrade " + quoted(twice));
+    r = qarc("upgrade " + shell_quoted(twice));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("has 2 names (hard links)"), std::string::npos) << r.err;
     EXPECT_EQ(read_bytes(twice), old);
@@ -477,8 +462,8 @@ TEST_F(QarcHostile, UpgradeKeepsModeOwnerLinksAndRefusesWhatItWouldBreak) {
     Built built = build_archive(Form::tecmp2, Bytes(64, 'h'), members, false);
     built.bytes[built.directoryoffset + 2 + 5 + 20] ^= 1;  // first record's CRC
     const std::string path = write_archive("crc.exe", built.bytes);
-    EXPECT_EQ(qarc("test " + quoted(path)).status, 0);
-    r = qarc("upgrade " + quoted(path));
+    EXPECT_EQ(qarc("test " + shell_quoted(path)).status, 0);
+    r = qarc("upgrade " + shell_quoted(path));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("the rewritten archive failed its check; the file is left as it was"), std::string::npos)
         << r.err;
@@ -497,12 +482,12 @@ TEST_F(QarcHostile, AsAnUnprivilegedUserFailuresNameTheFileAndTheReason) {
     fs::permissions(dir_, fs::perms(0755));  // readable, not writable by the user
     fs::permissions(path, fs::perms(0666));
     const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    QarcRun r = qarc("extract " + quoted(path) + " -C " + quoted(dir_), nobody);
+    QarcRun r = qarc("extract " + shell_quoted(path) + " -C " + shell_quoted(dir_), nobody);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir_.string() + "/m.txt: cannot create a file beside it: Permission denied"),
               std::string::npos)
         << r.err;
-    r = qarc("upgrade " + quoted(path), nobody);
+    r = qarc("upgrade " + shell_quoted(path), nobody);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
     EXPECT_EQ(read_bytes(path), bytes);
@@ -513,7 +498,7 @@ TEST_F(QarcHostile, LongNamesStayOnStandardErrorAndLeaveNoLog) {
     const std::string longname = (dir_ / std::string(200, 'd') / std::string(200, 'e') / std::string(200, 'f') /
                                   std::string(200, 'g'))
                                      .string();
-    const QarcRun r = qarc("list " + quoted(longname));
+    const QarcRun r = qarc("list " + shell_quoted(longname));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "qarc: " + longname + ": File not found (4)\n");
     EXPECT_FALSE(fs::exists(std::string(QUILLON_BINARY_DIR) + "/tools/qarc/qarc.err"));

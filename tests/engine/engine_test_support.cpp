@@ -60,6 +60,11 @@ Bytes frame_short(std::uint8_t method, const Bytes& original, const Bytes& paylo
     return b;
 }
 
+std::vector<Bytes> blocks_of_every_method(const Bytes& original, const Bytes& payload) {
+    return {frame_short(0, original, original), frame_short(1, original, payload), frame_long(2, original, original),
+            frame_long(3, original, payload)};
+}
+
 void BitWriter::put(std::uint32_t value, int width) {
     for (int i = width - 1; i >= 0; --i) {
         if (used_ == 0) {

@@ -20,6 +20,10 @@ Bytes frame_long_raw(std::uint8_t method, std::uint32_t outcrc, std::uint32_t si
 // Short form: method, payload, output CRC, original size.
 Bytes frame_short(std::uint8_t method, const Bytes& original, const Bytes& payload);
 
+// original framed by each method in turn: short stored, short lh5 (payload),
+// long stored, long lh5 (payload).
+std::vector<Bytes> blocks_of_every_method(const Bytes& original, const Bytes& payload);
+
 // Decoding arrays owned by a test and lent to an engine, so that the internal
 // operations can be driven without a whole run.
 struct DecodingArrays {

@@ -9,7 +9,7 @@ namespace {
 
 // An engine reading `payload` bytes of `memory` from memory.
 void start_on(CCompress& c, const Bytes& memory, std::size_t payload) {
-    c.inkind = 1;
+    c.inkind = ccm_kindmemory;
     c.inpos = memory.data();
     c.inend = memory.data() + payload;
     c.inleft = 0;
@@ -76,7 +76,7 @@ TEST(BitInput, FileInputIsReadInPiecesUpToThePayloadEnd) {
     std::rewind(f);
     Bytes buffer(ccm::file_buffer_size);
     CCompress c;
-    c.inkind = 2;
+    c.inkind = ccm_kindfile;
     c.infile = f;
     c.inbuffer = buffer.data();
     c.inpos = c.inend = buffer.data();

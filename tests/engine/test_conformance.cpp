@@ -89,7 +89,7 @@ BlockCensus census(const Bytes& payload, std::size_t originalsize) {
     DecodingArrays arrays;
     CCompress c;
     arrays.lend_to(c);
-    c.inkind = 1;
+    c.inkind = ccm_kindmemory;
     c.inpos = payload.data();
     c.inend = payload.data() + payload.size();
     ccm_startbits(c);

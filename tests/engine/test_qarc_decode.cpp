@@ -42,9 +42,7 @@ protected:
 TEST_F(QarcDecode, DecodesEveryMethodToOut) {
     const Bytes original = make_mixed(60000, 50);
     const Bytes payload = literal_payload(original);
-    const Bytes blocks[] = {frame_short(0, original, original), frame_short(1, original, payload),
-                            frame_long(2, original, original), frame_long(3, original, payload)};
-    for (const Bytes& block : blocks) {
+    for (const Bytes& block : blocks_of_every_method(original, payload)) {
         write_whole_file(p("block"), block);
         fs::remove(p("out"));
         const Outcome o = run("decode " + p("block") + " " + p("out"), dir_);

@@ -11,18 +11,12 @@
 
 #include "engine_test_support.h"
 #include "err_report.h"
+#include "err_report_fixture.h"
 #include "platform.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> boxes;
-
-int capture_box(const char* text, const char*, unsigned) {
-    boxes.emplace_back(text);
-    return platform::id_ok;
-}
 
 // Records every event with the progress fields as the event sees them.
 struct Event {
@@ -56,24 +50,12 @@ Bytes constant_payload(std::uint32_t count, std::uint8_t value) {
     return w.bits.bytes();
 }
 
-class EngineRun : public ::testing::Test {
+using err_report_test::boxes;
+
+// The reporter's fixture: a scratch directory with the stand-in executable
+// whose error log the runs write, and the message boxes captured.
+class EngineRun : public err_report_test::ErrReport {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qeng-" + std::to_string(test_process::id()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        saved_exe_ = platform::executable_path();
-        platform::set_executable_path((dir_ / "setup.exe").string());
-        platform::set_message_box_sink(capture_box);
-        boxes.clear();
-    }
-    void TearDown() override {
-        platform::set_message_box_sink(nullptr);
-        platform::set_executable_path(saved_exe_);
-        fs::remove_all(dir_);
-    }
     std::string log() const {
         const fs::path p = dir_ / "setup.err";
         if (!fs::exists(p)) {
@@ -84,9 +66,6 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }
-
-    fs::path dir_;
-    std::string saved_exe_;
 };
 
 TEST(ResultText, EveryCodeHasItsText) {
@@ -102,9 +81,7 @@ TEST(ResultText, EveryCodeHasItsText) {
 TEST_F(EngineRun, AllFourMethodsAndBothForms) {
     const Bytes original = make_mixed(20000, 21);
     const Bytes payload = literal_payload(original);
-    const Bytes blocks[] = {frame_short(0, original, original), frame_short(1, original, payload),
-                            frame_long(2, original, original), frame_long(3, original, payload)};
-    for (const Bytes& block : blocks) {
+    for (const Bytes& block : blocks_of_every_method(original, payload)) {
         const DecodeResult r = decode_memory(block, std::uint32_t(original.size()));
         EXPECT_EQ(r.result, ccm_ok) << "method " << int(block[0]);
         EXPECT_TRUE(r.output == original) << "method " << int(block[0]);
@@ -167,6 +144,66 @@ TEST_F(EngineRun, FailuresBeforeOutputLeaveItUntouched) {
     EXPECT_NE(text.find("Not enough length at line 296."), std::string::npos) << text;
     EXPECT_NE(text.find("Module:  ..\\source\\main\\compress\\ccompress\\ccm_decompress1\n"), std::string::npos)
         << text;
+}
+
+// A block that fails for another reason than a CRC keeps the result Failed
+// CRC, and the report and the log line say the cause; a CRC that fails is
+// reported without one.
+TEST_F(EngineRun, FailedCrcReportsNameTheCause) {
+    const Bytes original = make_text(3000, 22);
+    Bytes badpayloadcrc = frame_long(2, original, original);
+    badpayloadcrc[9] ^= 1;
+    Bytes method4 = frame_long(2, original, original);
+    const Bytes header16(method4.begin(), method4.begin() + 16);
+    method4[0] = 4;
+    const Bytes truncated = frame_long(2, original, original);
+    write_whole_file(path("cut.bin"), Bytes(truncated.begin(), truncated.end() - 100));
+    struct Case {
+        const char* name;
+        Bytes block;       // from memory; empty with a file input
+        std::int32_t fileoffset;
+        const char* cause; // null: the report is "Failed CRC" alone
+    };
+    const Case cases[] = {
+        {"empty_block", {}, 0, "the block has no method byte"},
+        {"method_4", method4, 0, "unknown method byte"},
+        {"long_form_16_bytes", header16, 0, "the block header is cut short"},
+        {"short_form_8_bytes", {0, 1, 2, 3, 4, 5, 6, 7}, 0, "the block is shorter than its frame"},
+        {"stored_payload_longer_than_size", frame_long_raw(2, crc32_of(original), 100, original), 0,
+         "the stored payload's length is not the original size"},
+        {"file_ends_inside_payload", {}, 0, "the input ends inside the payload"},
+        {"file_offset_below_zero", {}, -2, "the input file cannot be positioned at the block"},
+        {"payload_crc_wrong", badpayloadcrc, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        const std::string name = c.name;
+        if (name.rfind("file_", 0) == 0) {
+            std::FILE* in = std::fopen(path("cut.bin").c_str(), "rb");
+            ASSERT_NE(in, nullptr);
+            Bytes out(4000);
+            CCompress engine;
+            EXPECT_EQ(ccm_decompressfiletomemory(engine, in, out.data(), c.fileoffset, std::int32_t(truncated.size()),
+                                                 0, 4000),
+                      ccm_failedcrc)
+                << name;
+            std::fclose(in);
+        } else {
+            EXPECT_EQ(decode_memory(c.block, 4000, true).result, ccm_failedcrc) << name;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << name;
+        const std::string text = c.cause == nullptr ? "Failed CRC at line 296."
+                                                    : std::string("Failed CRC (") + c.cause + ") at line 296.";
+        const std::string logged = log();
+        EXPECT_NE(logged.find(text), std::string::npos) << name << ": " << logged;
+        if (c.cause != nullptr) {
+            EXPECT_NE(boxes[0].find(c.cause), std::string::npos) << name << ": " << boxes[0];
+        } else {
+            EXPECT_EQ(boxes[0].find('('), std::string::npos) << name << ": " << boxes[0];
+        }
+        std::error_code ignored;
+        fs::remove(dir_ / "setup.err", ignored);
+    }
 }
 
 TEST_F(EngineRun, SizeEqualToCapacitySucceeds) {
@@ -243,7 +280,7 @@ TEST_F(EngineRun, MinusOneLengthOrCapacityFailsTheRunWithInvalidOption) {
     EXPECT_EQ(err_report_count(), before + 2);  // the setter, then the run
     before = err_report_count();
     EXPECT_EQ(ccm_decompressmemory(engine, block.data(), out.data(), 0, std::int32_t(block.size()), 0,
-                                   0xFFFFFFFFu),
+                                   ccm_unlimitedcapacity),
               ccm_invalidoption);
     EXPECT_EQ(err_report_count(), before + 2);
     EXPECT_NE(log().find("ccompress\\ccm_setoutputmemory\n"), std::string::npos) << log();
@@ -334,12 +371,12 @@ TEST_F(EngineRun, ExternalHeaderMode) {
     bare.insert(bare.end(), 5, 0xAB);
     ccm_setexternalheader(engine, 0x101, 12000, crc32_of(original));  // only the low byte counts
     EXPECT_EQ(engine.extmethod, 1);
-    EXPECT_EQ(ccm_decompressmemory(engine, bare.data(), out.data(), 0, std::int32_t(bare.size()), 0, 12000), 0);
+    EXPECT_EQ(ccm_decompressmemory(engine, bare.data(), out.data(), 0, std::int32_t(bare.size()), 0, 12000), ccm_ok);
     EXPECT_EQ(out, original);
     // Method 0: exactly extsize stored bytes.
     ccm_setexternalheader(engine, 0, 12000, crc32_of(original));
     std::fill(out.begin(), out.end(), 0);
-    EXPECT_EQ(ccm_decompressmemory(engine, original.data(), out.data(), 0, 12000, 0, 12000), 0);
+    EXPECT_EQ(ccm_decompressmemory(engine, original.data(), out.data(), 0, 12000, 0, 12000), ccm_ok);
     EXPECT_EQ(out, original);
     ccm_setexternalheader(engine, 0, 12000, crc32_of(original) ^ 1);
     EXPECT_EQ(ccm_decompressmemory(engine, original.data(), out.data(), 0, 12000, 0, 12000), ccm_failedcrc);
@@ -385,10 +422,10 @@ TEST_F(EngineRun, FileInputStandsAfterEachBlock) {
     ASSERT_TRUE(in && out);
     CCompress engine;
     engine.reporterrors = 0;
-    EXPECT_EQ(ccm_decompressfile(engine, in, out, 3, std::int32_t(blocka.size()), 0, 0xFFFFFFFFu), ccm_ok);
+    EXPECT_EQ(ccm_decompressfile(engine, in, out, 3, std::int32_t(blocka.size()), 0, ccm_unlimitedcapacity), ccm_ok);
     EXPECT_EQ(std::ftell(in), long(3 + blocka.size()));
     // The second block from the current positions of both streams.
-    EXPECT_EQ(ccm_decompressfile(engine, in, out, -1, std::int32_t(blockb.size()), -1, 0xFFFFFFFFu), ccm_ok);
+    EXPECT_EQ(ccm_decompressfile(engine, in, out, -1, std::int32_t(blockb.size()), -1, ccm_unlimitedcapacity), ccm_ok);
     EXPECT_EQ(std::fgetc(in), '!');
     EXPECT_EQ(engine.inoffset, std::int32_t(3 + blocka.size()));  // -1 replaced by the position
     EXPECT_EQ(engine.outoffset, std::int32_t(a.size()));
@@ -438,7 +475,7 @@ TEST_F(EngineRun, WriteFailureIsErrorWriting) {
     std::FILE* in = std::fopen(path("in.bin").c_str(), "rb");
     std::FILE* out = std::fopen(path("out.bin").c_str(), "rb");  // refuses writes
     CCompress engine;
-    EXPECT_EQ(ccm_decompressfile(engine, in, out, 0, -1, 0, 0xFFFFFFFFu), ccm_writeerror);
+    EXPECT_EQ(ccm_decompressfile(engine, in, out, 0, -1, 0, ccm_unlimitedcapacity), ccm_writeerror);
     EXPECT_NE(log().find("Error writing at line 296."), std::string::npos) << log();
     std::fclose(in);
     std::fclose(out);
@@ -532,9 +569,9 @@ TEST_F(EngineRun, DecodingStopsSoonAfterThePayloadEnds) {
         CCompress engine;
         engine.reporterrors = 0;
         const std::int16_t result =
-            fromfile ? ccm_decompressfile(engine, in, out, 0, -1, 0, 0xFFFFFFFFu)
+            fromfile ? ccm_decompressfile(engine, in, out, 0, -1, 0, ccm_unlimitedcapacity)
                      : (ccm_setinputmemory(engine, block.data(), 0, std::int32_t(block.size())),
-                        ccm_setoutputfile(engine, out, 0, 0xFFFFFFFFu), ccm_decompress1(engine));
+                        ccm_setoutputfile(engine, out, 0, ccm_unlimitedcapacity), ccm_decompress1(engine));
         std::fclose(in);
         std::fclose(out);
         EXPECT_EQ(result, ccm_failedcrc);

@@ -54,7 +54,7 @@ TEST(EngineShortWrite, AChunkWrittenInPartIsErrorWriting) {
         CCompress engine;
         engine.reporterrors = 0;
         ccm_setinputmemory(engine, c.block.data(), 0, std::int32_t(c.block.size()));
-        ccm_setoutputfile(engine, out, -1, 0xFFFFFFFFu);
+        ccm_setoutputfile(engine, out, -1, ccm_unlimitedcapacity);
         EXPECT_EQ(ccm_decompress1(engine), ccm_writeerror);
         EXPECT_EQ(disk.accepted, Bytes(original.begin(), original.begin() + 4096));
         std::fclose(out);

@@ -17,7 +17,8 @@ namespace floppy_test {
 
 constexpr std::size_t sector = 512;
 
-// A boot sector with the fields the classification reads.
+// A boot sector with the fields the classification reads. Spelled out byte by
+// byte, apart from boot_sector_format.h, so that a wrong offset there shows.
 inline std::vector<std::uint8_t> boot_sector(std::uint8_t descriptor, std::uint16_t total,
                                              std::uint16_t per_track, std::uint16_t heads) {
     std::vector<std::uint8_t> bytes(sector, 0);

@@ -93,7 +93,7 @@ protected:
         EXPECT_EQ(disk.heads, 0);
         EXPECT_EQ(disk.sectors_per_track, 0);
         EXPECT_EQ(disk.cylinders, 0);
-        EXPECT_EQ(disk.media, 0);
+        EXPECT_EQ(disk.media, floppy_media_none);
         EXPECT_EQ(disk.total_sectors, 0);
         EXPECT_FALSE(disk.is_open);
         EXPECT_FALSE(disk.direct_access);
@@ -120,7 +120,7 @@ TEST_F(Operations, OpenReadsSectorZeroOnceAndClassifies) {
     EXPECT_TRUE(disk.is_open);
     EXPECT_FALSE(disk.direct_access);
     EXPECT_EQ(disk.handle, 41);
-    EXPECT_EQ(disk.media, 7);
+    EXPECT_EQ(disk.media, floppy_media_1440k);
     EXPECT_EQ(disk.total_sectors, 2880);
     EXPECT_EQ(disk.sectors_per_track, 18);
     EXPECT_EQ(disk.heads, 2);
@@ -209,7 +209,7 @@ TEST_F(Operations, OpenOnAnOpenObjectFailsAndTheFirstKeepsWorking) {
     EXPECT_TRUE(disk.is_open);
     EXPECT_EQ(disk.drive, 'A');
     EXPECT_EQ(disk.handle, 41);
-    EXPECT_EQ(disk.media, 7);
+    EXPECT_EQ(disk.media, floppy_media_1440k);
     std::vector<std::uint8_t> sector(512);
     EXPECT_TRUE(cfd_readsectors(disk, 0, 1, sector.data()));
     EXPECT_EQ(backend.calls, (Calls{"open A", "read 41 A 0+1", "read 41 A 0+1"}));
@@ -237,7 +237,7 @@ TEST_F(Operations, FailedTransferLeavesTheDriveOpen) {
     EXPECT_FALSE(cfd_writesectors(disk, 2879, 2, buffer.data()));
     EXPECT_EQ(disk.last_error, EIO);
     EXPECT_TRUE(disk.is_open);
-    EXPECT_EQ(disk.media, 7);
+    EXPECT_EQ(disk.media, floppy_media_1440k);
     EXPECT_TRUE(cfd_readsectors(disk, 2879, 1, buffer.data()));
     EXPECT_EQ(disk.last_error, 0);
 }

@@ -52,7 +52,7 @@ TEST_F(ImageFiles, MkfsImageIsTheHighDensityFormat) {
     CFloppyDisk disk;
     ASSERT_TRUE(cfd_open(disk, 'a')) << std::strerror(disk.last_error);
     EXPECT_EQ(disk.drive, 'A');
-    EXPECT_EQ(disk.media, 7);
+    EXPECT_EQ(disk.media, floppy_media_1440k);
     EXPECT_EQ(disk.total_sectors, 2880);
     EXPECT_EQ(disk.sectors_per_track, 18);
     EXPECT_EQ(disk.heads, 2);
@@ -294,7 +294,7 @@ TEST_F(ImageFiles, DriveLettersFollowTheEnvironment) {
     {
         CFloppyDisk disk;
         EXPECT_TRUE(cfd_open(disk, 'b')) << std::strerror(disk.last_error);
-        EXPECT_EQ(disk.media, 7);
+        EXPECT_EQ(disk.media, floppy_media_1440k);
     }
 
     saved_a != nullptr ? ::setenv("QUILLON_DRIVE_A", keep_a.c_str(), 1) : ::unsetenv("QUILLON_DRIVE_A");

@@ -80,7 +80,7 @@ TEST(LoopDeviceDrive, OpensExclusivelyWritesAndReadsBack) {
     {
         CFloppyDisk disk;
         ASSERT_TRUE(cfd_open(disk, 'A')) << loop.device() << ": " << std::strerror(disk.last_error);
-        EXPECT_EQ(disk.media, 7);
+        EXPECT_EQ(disk.media, floppy_media_1440k);
         EXPECT_EQ(disk.cylinders, 80);
 
         // O_EXCL: a second exclusive opening of the device is refused.
@@ -101,7 +101,7 @@ TEST(LoopDeviceDrive, OpensExclusivelyWritesAndReadsBack) {
 
         // Named by its device, as a drive the system reports.
         ASSERT_TRUE(cfd_opendevice(disk, loop.device())) << std::strerror(disk.last_error);
-        EXPECT_EQ(disk.media, 7);
+        EXPECT_EQ(disk.media, floppy_media_1440k);
         EXPECT_TRUE(disk.mounted_at.empty());
     }
     set_floppy_backend(nullptr);

@@ -94,6 +94,9 @@ TEST_F(PeerCorpus, LhasaNoticesADamagedStream) {
 }
 
 TEST_F(PeerCorpus, NoLargerThanJlhaLh5) {
+#ifndef QUILLON_HAVE_JLHA
+    GTEST_SKIP() << "javac or jlha's library was missing when the build was configured";
+#endif
     std::vector<std::string> paths;
     for (const auto& f : files_) paths.push_back(f.path);
     const std::vector<std::size_t> jlha = jlha_lh5_sizes(paths, dir_);

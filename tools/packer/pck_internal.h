@@ -7,32 +7,25 @@
 #include <functional>
 #include <vector>
 
+#include "block_format.h"
+#include "little_endian.h"
 #include "packer.h"
 
 namespace pck {
 
-constexpr int window_size = 8192;
-constexpr int max_distance = 8191;  // bytes back; sent as distance value - 1
-constexpr int min_match = 3;
-constexpr int max_match = 256;
-constexpr int literal_symbols = 510;  // 256 literals, then lengths 3..256
-constexpr int distance_symbols = 14;
-constexpr int lengthcode_symbols = 19;
-constexpr int max_code_length = 16;
-constexpr std::size_t max_block_symbols = 65535;
+// The stream's constants are the format's (block_format.h).
+using lh5::distance_symbols;
+using lh5::lengthcode_symbols;
+using lh5::literal_symbols;
+using lh5::max_block_symbols;
+using lh5::max_code_length;
+using lh5::max_distance;
+using lh5::max_match;
+using lh5::min_match;
+using lh5::window_size;
 
 // The finished CRC-32 of size bytes.
 std::uint32_t crc32(const std::uint8_t* data, std::size_t size);
-
-inline void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-inline std::uint32_t get32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // One literal/length symbol and, for a match, its distance value (bytes back - 1).
 struct Token {

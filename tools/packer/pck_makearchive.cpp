@@ -1,16 +1,14 @@
 #include "pck_internal.h"
 
-#include <cstring>
+#include "archive_format.h"
+#include "ccompressfile.h"
 
 namespace {
 
-constexpr std::size_t max_members = 32767;
-constexpr std::size_t max_name = 32767;
+namespace af = archive_format;
+constexpr std::size_t max_members = ccf_maxentries;
+constexpr std::size_t max_name = af::longest_name;
 constexpr std::uint64_t max_file = 0x7FFFFFFF;  // file positions are signed 32-bit
-
-void append(std::vector<std::uint8_t>& out, const char* text) {
-    out.insert(out.end(), text, text + std::strlen(text));
-}
 
 }  // namespace
 
@@ -54,33 +52,29 @@ bool pck_makearchive(const std::vector<std::uint8_t>& host, const std::vector<Pc
         }
         out.insert(out.end(), block.begin(), block.end());
 
-        const std::uint16_t n = static_cast<std::uint16_t>(m.name.size());
-        directory.push_back(static_cast<std::uint8_t>(n));
-        directory.push_back(static_cast<std::uint8_t>(n >> 8));
+        le::append16(directory, static_cast<std::uint16_t>(m.name.size()));
         directory.insert(directory.end(), m.name.begin(), m.name.end());
-        pck::append32(directory, m.time);
-        pck::append32(directory, m.utctime);
-        pck::append32(directory, m.attributes);
-        pck::append32(directory, static_cast<std::uint32_t>(m.data.size()));
-        pck::append32(directory, pck::get32(&block[13]));  // payload length
-        pck::append32(directory, static_cast<std::uint32_t>(offset));
-        pck::append32(directory, pck::get32(&block[1]));   // CRC of the data
-        pck::append32(directory, pck::get32(&block[9]));   // CRC of the payload
+        const block_format::LongHeader header = block_format::read_long_header(block.data());
+        std::uint8_t fields[af::record_fields_tecmp4];
+        af::write_record_fields(fields, {m.time, m.utctime, m.attributes, header.originalsize,
+                                         header.payloadlength, static_cast<std::uint32_t>(offset), header.outputcrc,
+                                         header.payloadcrc});
+        directory.insert(directory.end(), fields, fields + sizeof fields);
     }
     const std::uint64_t directoryoffset = out.size();
-    if (directoryoffset + directory.size() + 14 + 10 > max_file) {
+    if (directoryoffset + directory.size() + af::trailer_size + af::crctrailer_size > max_file) {
         out.clear();
         error = "the archive would not stay below 2 GiB";
         return false;
     }
     out.insert(out.end(), directory.begin(), directory.end());
-    append(out, "TeCMP4");
-    pck::append32(out, prefix);
-    pck::append32(out, static_cast<std::uint32_t>(directoryoffset));
+    std::uint8_t trailer[af::trailer_size];
+    af::write_trailer(trailer, prefix, static_cast<std::uint32_t>(directoryoffset));
+    out.insert(out.end(), trailer, trailer + sizeof trailer);
     if (crctrailer) {
-        const std::uint32_t crc = pck::crc32(out.data(), out.size());
-        append(out, "TeCRCL");
-        pck::append32(out, crc);
+        std::uint8_t crcbytes[af::crctrailer_size];
+        af::write_crc_trailer(crcbytes, pck::crc32(out.data(), out.size()));
+        out.insert(out.end(), crcbytes, crcbytes + sizeof crcbytes);
     }
     if (progress) progress(total, total);
     return true;

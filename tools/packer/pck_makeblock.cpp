@@ -1,19 +1,24 @@
 #include "pck_internal.h"
 
+#include <algorithm>
+
 std::vector<std::uint8_t> pck_makeblock(const std::uint8_t* data, std::size_t size, const PckProgress& progress,
                                         PckLevel level) {
     std::vector<std::uint8_t> payload = pck_compresslh5(data, size, progress, level);
-    std::uint8_t method = 3;
+    namespace bf = block_format;
+    std::uint8_t method = bf::method_lh5_long;
     if (payload.size() >= size) {
-        method = 2;
+        method = bf::method_stored_long;
         payload.assign(data, data + size);
     }
-    std::vector<std::uint8_t> block(17);
-    block[0] = method;
-    pck::put32(block, 1, pck::crc32(data, size));
-    pck::put32(block, 5, static_cast<std::uint32_t>(size));
-    pck::put32(block, 9, pck::crc32(payload.data(), payload.size()));
-    pck::put32(block, 13, static_cast<std::uint32_t>(payload.size()));
-    block.insert(block.end(), payload.begin(), payload.end());
+    bf::LongHeader header;
+    header.method = method;
+    header.outputcrc = pck::crc32(data, size);
+    header.originalsize = static_cast<std::uint32_t>(size);
+    header.payloadcrc = pck::crc32(payload.data(), payload.size());
+    header.payloadlength = static_cast<std::uint32_t>(payload.size());
+    std::vector<std::uint8_t> block(bf::long_header_size + payload.size());
+    bf::write_long_header(block.data(), header);
+    std::copy(payload.begin(), payload.end(), block.begin() + bf::long_header_size);
     return block;
 }

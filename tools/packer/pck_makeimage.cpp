@@ -19,9 +19,9 @@ bool pck_makeimage(const std::uint8_t* disk, std::size_t size, std::vector<std::
     out.insert(out.end(), signature, signature + 10);
     for (const std::vector<std::uint8_t>& block : blocks) {
         // A stored block is 17 + 18,432 bytes, so a record always fits the reader's buffer.
-        pck::append32(out, static_cast<std::uint32_t>(block.size()));
+        le::append32(out, static_cast<std::uint32_t>(block.size()));
         out.insert(out.end(), block.begin(), block.end());
     }
-    pck::append32(out, pck::crc32(disk, size));
+    le::append32(out, pck::crc32(disk, size));
     return true;
 }

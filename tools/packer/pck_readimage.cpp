@@ -24,7 +24,7 @@ bool pck_readimage(const std::uint8_t* image, std::size_t size, std::vector<std:
     for (std::size_t c = 0; c < pck_trackcount; ++c) {
         const std::string track = "track " + std::to_string(c);
         if (size - at < 4) return fail(track + ": the image ends before its record");
-        const std::uint32_t length = pck::get32(image + at);
+        const std::uint32_t length = le::read32(image + at);
         at += 4;
         if (length > pck_maxtrackrecord) {
             return fail(track + ": record of " + std::to_string(length) + " bytes exceeds the 18464-byte track buffer");
@@ -43,7 +43,7 @@ bool pck_readimage(const std::uint8_t* image, std::size_t size, std::vector<std:
     }
     ccr_final(crc);
     if (size - at < 4) return fail("the image ends before the CRC of the tracks");
-    const std::uint32_t stored = pck::get32(image + at);
+    const std::uint32_t stored = le::read32(image + at);
     if (stored != crc) return fail("the CRC of the tracks does not match the one stored in the image");
     at += 4;
     if (at != size) return fail(std::to_string(size - at) + " bytes follow the CRC of the tracks");

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "boot_sector_format.h"
+
 namespace {
 
 struct MediaRow {
@@ -25,18 +27,14 @@ constexpr std::array<MediaRow, 8> media_rows{{
     {floppy_media_2880k, 0xF0, 5760, 36, 2, 80},
 }};
 
-std::uint16_t read16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
 }  // namespace
 
 std::uint8_t cfd_classify(CFloppyDisk& disk, const std::uint8_t* boot_sector) {
-    // Boot sector fields, little-endian.
-    disk.total_sectors = read16(boot_sector + 19);
-    const std::uint8_t descriptor = boot_sector[21];
-    disk.sectors_per_track = static_cast<std::uint8_t>(read16(boot_sector + 24));
-    disk.heads = static_cast<std::uint8_t>(read16(boot_sector + 26));
+    const boot_sector_format::Geometry geometry = boot_sector_format::read_geometry(boot_sector);
+    disk.total_sectors = geometry.total_sectors;
+    const std::uint8_t descriptor = geometry.media_descriptor;
+    disk.sectors_per_track = static_cast<std::uint8_t>(geometry.sectors_per_track);
+    disk.heads = static_cast<std::uint8_t>(geometry.heads);
     disk.cylinders = 0;
     disk.media = floppy_media_none;
 

@@ -49,9 +49,10 @@ public:
     // when another backend is chosen meanwhile. nullptr when closed.
     CFloppyBackend* backend;
 
-    // errno-style code of the last system call that failed, 0 when the last
-    // failure was the object's own (already open, unknown format). cfd_reset
-    // leaves it alone, so that it still tells why an open failed.
+    // errno-style code of the last system call that failed; 0 after an open
+    // that failed on an unknown format. An open refused because the object is
+    // already open leaves it as it was. cfd_reset leaves it alone, so that it
+    // still tells why an open failed.
     int last_error;
     // Where the medium is mounted when an open was refused for that (the
     // system's own use of a mounted diskette must not be disturbed); empty

@@ -113,3 +113,11 @@ bool err_report(const char* module, std::int32_t line, const char* message) {
     platform::message_box(box.c_str(), "Error", platform::mb_ok);
     return true;
 }
+
+bool err_report(const char* module, std::int32_t line, const char* message, const char* cause) {
+    if (cause == nullptr) {
+        return err_report(module, line, message);
+    }
+    const std::string text = std::string(message == nullptr ? "" : message) + " (" + cause + ")";
+    return err_report(module, line, text.c_str());
+}

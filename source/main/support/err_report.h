@@ -11,6 +11,10 @@
 // box is always shown. Always true.
 bool err_report(const char* module, std::int32_t line, const char* message);
 
+// Reports a result's text and, when cause is not null, its cause after it in
+// parentheses: "Failed CRC (the block header is cut short)". Always true.
+bool err_report(const char* module, std::int32_t line, const char* message, const char* cause);
+
 // Reports made in this run so far (the first report shows 1).
 std::uint32_t err_report_count();
 

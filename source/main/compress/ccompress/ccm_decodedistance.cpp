@@ -1,9 +1,5 @@
 #include "ccm_decodedistance.h"
 
 std::uint16_t ccm_decodedistance(CCompress& c) {
-    ccm::Bits bits(c);
-    const std::uint16_t value = ccm_decodedistance(c, bits);
-    ccm::refill(c, bits);
-    bits.store(c);
-    return value;
+    return ccm::on_engine_input(c, [](CCompress& e, ccm::Bits& bits) { return ccm_decodedistance(e, bits); });
 }

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "ccompress_internal.h"
+#include "ccm_decodesymbol.h"
 
 // The distance value (0..8191) of a match, from a decoding loop's copy of the
 // bit input, which the refill before the match's symbol has filled: symbol 0
 // is value 0, symbol k (1..13) is 2^(k-1) plus k-1 more bits. 0 with "Bad
 // table" when the code does not resolve.
 inline std::uint16_t ccm_decodedistance(CCompress& c, ccm::Bits& bits) {
-    const std::uint32_t symbol = ccm::lookup(c, bits.buffer, c.smalltable, ccm::small_table_bits,
-                                             ccm::distance_symbols);
+    const std::uint32_t symbol =
+        ccm::take_code(c, bits, c.smalltable, ccm::small_table_bits, ccm::distance_symbols, c.smalllengths);
     if (symbol >= std::uint32_t(ccm::distance_symbols)) {
-        c.result = ccm_badtable;
         return 0;
     }
-    bits.drop(c.smalllengths[symbol]);
     if (symbol <= 1) {
         return std::uint16_t(symbol);
     }

@@ -30,7 +30,7 @@ namespace {
 
 // True when the memory output's bytes overlap the memory input's block.
 bool output_overlaps_input(const CCompress& c, const ccm::Block& b) {
-    if (c.inkind != 1 || c.outkind != 1 || b.originalsize == 0) {
+    if (c.inkind != ccm_kindmemory || c.outkind != ccm_kindmemory || b.originalsize == 0) {
         return false;
     }
     const std::uint8_t* const in = c.inbase + b.start;
@@ -52,8 +52,8 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
     std::unique_ptr<DecodeArrays> arrays(new (std::nothrow) DecodeArrays);
     std::unique_ptr<std::uint8_t[]> filebuffer;
     std::unique_ptr<std::uint8_t[]> ownring;
-    std::uint8_t* ring = c.outkind == 2 ? c.window : nullptr;
-    if (arrays && c.inkind == 2) {
+    std::uint8_t* ring = c.outkind == ccm_kindfile ? c.window : nullptr;
+    if (arrays && c.inkind == ccm_kindfile) {
         filebuffer.reset(new (std::nothrow) std::uint8_t[ccm::file_buffer_size]);
     }
     if (arrays && output_overlaps_input(c, b)) {
@@ -63,7 +63,7 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
             arrays.reset();
         }
     }
-    if (!arrays || (c.inkind == 2 && !filebuffer)) {
+    if (!arrays || (c.inkind == ccm_kindfile && !filebuffer)) {
         c.result = ccm_nomemory;
         return false;
     }
@@ -80,7 +80,7 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
 
     ccr_init(c.incrc);
     ccr_init(c.outcrc);
-    if (c.inkind == 1) {
+    if (c.inkind == ccm_kindmemory) {
         c.payloadstart = c.inbase + b.start + b.payloadoffset;
         c.inpos = c.payloadstart;
         c.inend = c.payloadstart + b.payloadlength;
@@ -129,7 +129,7 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
         c.outleft -= n;
         ccm::announce(c, std::uint64_t(b.originalsize) - c.outleft, b.originalsize);
     }
-    if (c.inkind == 1) {
+    if (c.inkind == ccm_kindmemory) {
         // The payload bytes the reader took in.
         const auto taken = std::uint32_t(c.inpos - c.payloadstart);
         if (taken > 0) {

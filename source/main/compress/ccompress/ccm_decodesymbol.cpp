@@ -1,9 +1,5 @@
 #include "ccm_decodesymbol.h"
 
 std::uint16_t ccm_decodesymbol(CCompress& c) {
-    ccm::Bits bits(c);
-    const std::uint16_t symbol = ccm_decodesymbol(c, bits);
-    ccm::refill(c, bits);
-    bits.store(c);
-    return symbol;
+    return ccm::on_engine_input(c, [](CCompress& e, ccm::Bits& bits) { return ccm_decodesymbol(e, bits); });
 }

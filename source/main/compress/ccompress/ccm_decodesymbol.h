@@ -2,6 +2,35 @@
 
 #include "ccompress_internal.h"
 
+namespace ccm {
+
+// Decodes one symbol of a code (its table of tablebits index bits, nchar
+// symbols, their lengths) from a decoding loop's copy of the bit input and
+// consumes its code. nchar, with "Bad table", when the code does not resolve.
+inline std::uint32_t take_code(CCompress& c, Bits& bits, const std::uint16_t* table, int tablebits, int nchar,
+                               const std::uint8_t* lengths) {
+    const std::uint32_t symbol = lookup(c, bits.buffer, table, tablebits, std::uint32_t(nchar));
+    if (symbol >= std::uint32_t(nchar)) {
+        c.result = ccm_badtable;
+        return std::uint32_t(nchar);
+    }
+    bits.drop(lengths[symbol]);
+    return symbol;
+}
+
+// Runs step (a decoding operation on a loop's copy of the bit input) on the
+// engine's own input, which is refilled and stored afterwards.
+template <typename Step>
+std::uint16_t on_engine_input(CCompress& c, Step step) {
+    Bits bits(c);
+    const std::uint16_t value = step(c, bits);
+    refill(c, bits);
+    bits.store(c);
+    return value;
+}
+
+}  // namespace ccm
+
 // The next literal/length symbol, taken from a decoding loop's copy of the
 // bit input: a block header is read first when the current block is used
 // up, then the input is refilled, which also covers a distance that follows.
@@ -20,13 +49,8 @@ inline std::uint16_t ccm_decodesymbol(CCompress& c, ccm::Bits& bits) {
     if (!ccm::refill(c, bits)) {
         return 0;
     }
-    const std::uint32_t symbol = ccm::lookup(c, bits.buffer, c.littable, ccm::literal_table_bits,
-                                             ccm::literal_symbols);
-    if (symbol >= std::uint32_t(ccm::literal_symbols)) {
-        c.result = ccm_badtable;
-        return 0;
-    }
-    bits.drop(c.litlengths[symbol]);
-    return std::uint16_t(symbol);
+    const std::uint32_t symbol =
+        ccm::take_code(c, bits, c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.litlengths);
+    return symbol < std::uint32_t(ccm::literal_symbols) ? std::uint16_t(symbol) : 0;
 }
 

@@ -2,23 +2,29 @@
 #include <memory>
 #include <new>
 
+#include "block_format.h"
 #include "ccompress_internal.h"
 #include "ccr.h"
 
 namespace {
 
-constexpr std::int64_t long_header_size = 17;
-constexpr std::int64_t short_frame_size = 9;  // method byte and 8-byte trailer
+namespace bf = block_format;
+constexpr std::int64_t long_header_size = bf::long_header_size;
+constexpr std::int64_t short_frame_size = bf::short_frame_size;
+constexpr std::int64_t short_trailer_size = bf::short_trailer_size;
 
-std::uint32_t read_le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
+// Failed CRC is the result of every malformed or unreadable block; detail
+// names the cause in the report when it is not a CRC that failed. False.
+bool fail(CCompress& c, const char* detail) {
+    c.result = ccm_failedcrc;
+    c.resultdetail = detail;
+    return false;
 }
 
 // Copies count bytes at offset (from the block's start) out of the input.
 bool read_block_bytes(CCompress& c, const ccm::Block& b, std::int64_t offset, std::size_t count,
                       std::uint8_t* dest) {
-    if (c.inkind == 1) {
+    if (c.inkind == ccm_kindmemory) {
         std::memcpy(dest, c.inbase + b.start + offset, count);
         return true;
     }
@@ -30,7 +36,7 @@ bool read_block_bytes(CCompress& c, const ccm::Block& b, std::int64_t offset, st
 
 // Step: input position and length, method, original size. False with result set.
 bool prepare_input(CCompress& c, ccm::Block& b) {
-    if (c.inkind == 1) {
+    if (c.inkind == ccm_kindmemory) {
         // An offset below -1 would read before the caller's buffer.
         if (c.inlength <= -1 || c.inoffset < -1) {
             c.result = ccm_invalidoption;
@@ -38,7 +44,7 @@ bool prepare_input(CCompress& c, ccm::Block& b) {
         }
         b.start = c.inoffset == -1 ? 0 : c.inoffset;
         b.length = c.inlength;
-    } else if (c.inkind == 2) {
+    } else if (c.inkind == ccm_kindfile) {
         if (c.inoffset == -1) {
             b.start = std::ftell(c.infile);
         } else {
@@ -49,8 +55,7 @@ bool prepare_input(CCompress& c, ccm::Block& b) {
             b.length = std::int64_t(std::ftell(c.infile)) - b.start;
         }
         if (b.start < 0 || std::fseek(c.infile, long(b.start), SEEK_SET) != 0) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the input file cannot be positioned at the block");
         }
         // The stream's position and the rest of the file replace the -1 settings.
         c.inoffset = std::int32_t(b.start);
@@ -67,64 +72,60 @@ bool prepare_input(CCompress& c, ccm::Block& b) {
         b.originalsize = c.extsize;
     } else {
         if (b.length < 1 || !read_block_bytes(c, b, 0, 1, header)) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the block has no method byte");
         }
         b.method = header[0];
     }
-    if (b.method > 3) {
-        c.result = ccm_failedcrc;
-        return false;
+    if (b.method > bf::last_method) {
+        return fail(c, "unknown method byte");
     }
-    if (b.method >= 2) {
+    if (bf::is_long_form(b.method)) {
         if (b.length < long_header_size || !read_block_bytes(c, b, 0, long_header_size, header)) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the block header is cut short");
         }
+        const bf::LongHeader fields = bf::read_long_header(header);
         if (c.external != 1) {
-            b.originalsize = read_le32(header + 5);
+            b.originalsize = fields.originalsize;
         }
-        b.expectedcrc = read_le32(header + 1);
+        b.expectedcrc = fields.outputcrc;
         b.payloadoffset = long_header_size;
         b.payloadlength = b.length - long_header_size;
         return true;
     }
     if (c.external == 1) {
         if (b.length < 0) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the block's length is not known");
         }
         b.expectedcrc = c.extcrc;
         b.payloadoffset = 0;
-        b.payloadlength = b.method == 0 ? std::int64_t(c.extsize) : b.length;
+        b.payloadlength = b.method == bf::method_stored_short ? std::int64_t(c.extsize) : b.length;
         if (b.payloadlength > b.length) {
-            c.result = ccm_failedcrc;  // the stored bytes would run past the block
-            return false;
+            return fail(c, "the stored bytes would run past the block");
         }
         return true;
     }
-    std::uint8_t trailer[8];
-    if (b.length < short_frame_size || !read_block_bytes(c, b, b.length - 8, 8, trailer)) {
-        c.result = ccm_failedcrc;
-        return false;
+    std::uint8_t trailer[bf::short_trailer_size];
+    if (b.length < short_frame_size ||
+        !read_block_bytes(c, b, b.length - short_trailer_size, bf::short_trailer_size, trailer)) {
+        return fail(c, "the block is shorter than its frame");
     }
-    b.expectedcrc = read_le32(trailer);
-    b.originalsize = read_le32(trailer + 4);
-    b.payloadoffset = 1;
+    b.expectedcrc = le::read32(trailer + bf::short_outputcrc_at);
+    b.originalsize = le::read32(trailer + bf::short_originalsize_at);
+    b.payloadoffset = bf::short_payload_at;
     b.payloadlength = b.length - short_frame_size;
     return true;
 }
 
 // Step: output position and room.
 bool prepare_output(CCompress& c, ccm::Block& b) {
-    if (c.outkind == 1) {
+    if (c.outkind == ccm_kindmemory) {
         // An offset below -1 would write before the caller's buffer.
-        if (c.outcapacity == 0xFFFFFFFFu || c.outoffset < -1) {
+        if (c.outcapacity == ccm_unlimitedcapacity || c.outoffset < -1) {
             c.result = ccm_invalidoption;
             return false;
         }
         b.outstart = c.outoffset == -1 ? 0 : c.outoffset;
-    } else if (c.outkind == 2) {
+    } else if (c.outkind == ccm_kindfile) {
         if (c.outoffset == -1) {
             c.outoffset = std::int32_t(std::ftell(c.outfile));
         } else if (std::fseek(c.outfile, c.outoffset, SEEK_SET) != 0) {
@@ -146,7 +147,7 @@ bool prepare_output(CCompress& c, ccm::Block& b) {
 bool check_payload_crc(CCompress& c, const ccm::Block& b) {
     std::uint32_t crc;
     ccr_init(crc);
-    if (c.inkind == 1) {
+    if (c.inkind == ccm_kindmemory) {
         const std::uint8_t* p = c.inbase + b.start + b.payloadoffset;
         for (std::int64_t left = b.payloadlength; left > 0;) {
             const std::uint32_t piece = std::uint32_t(std::min<std::int64_t>(left, 1 << 30));
@@ -156,14 +157,12 @@ bool check_payload_crc(CCompress& c, const ccm::Block& b) {
         }
     } else {
         if (std::fseek(c.infile, long(b.start + b.payloadoffset), SEEK_SET) != 0) {
-            c.result = ccm_failedcrc;
-            return false;
+            return fail(c, "the input file cannot be positioned at the payload");
         }
         for (std::int64_t left = b.payloadlength; left > 0;) {
             const std::size_t piece = std::size_t(std::min<std::int64_t>(left, ccm::window_size));
             if (std::fread(c.window, 1, piece, c.infile) != piece) {
-                c.result = ccm_failedcrc;
-                return false;
+                return fail(c, "the input ends inside the payload");
             }
             ccr_update(c.window, std::uint32_t(piece), crc);
             left -= std::int64_t(piece);
@@ -171,7 +170,10 @@ bool check_payload_crc(CCompress& c, const ccm::Block& b) {
     }
     ccr_final(crc);
     std::uint8_t field[4];
-    if (!read_block_bytes(c, b, 9, 4, field) || read_le32(field) != crc) {
+    if (!read_block_bytes(c, b, bf::long_payloadcrc_at, 4, field)) {
+        return fail(c, "the payload CRC cannot be read");
+    }
+    if (le::read32(field) != crc) {
         c.result = ccm_failedcrc;
         return false;
     }
@@ -182,8 +184,7 @@ bool check_payload_crc(CCompress& c, const ccm::Block& b) {
 // original size, so the output never takes more than was checked for room.
 bool copy_stored(CCompress& c, const ccm::Block& b) {
     if (b.payloadlength != std::int64_t(b.originalsize)) {
-        c.result = ccm_failedcrc;
-        return false;
+        return fail(c, "the stored payload's length is not the original size");
     }
     ccr_init(c.incrc);
     ccr_init(c.outcrc);
@@ -191,7 +192,7 @@ bool copy_stored(CCompress& c, const ccm::Block& b) {
     std::uint32_t left = b.originalsize;
     while (left > 0) {
         std::uint32_t n = std::min(left, ccm::window_size);
-        if (c.inkind == 1) {
+        if (c.inkind == ccm_kindmemory) {
             std::memcpy(c.window, c.inbase + b.start + b.payloadoffset + copied, n);
         } else {
             n = std::uint32_t(std::fread(c.window, 1, n, c.infile));
@@ -209,8 +210,7 @@ bool copy_stored(CCompress& c, const ccm::Block& b) {
     }
     c.inleft = left;
     if (left != 0) {
-        c.result = ccm_failedcrc;
-        return false;
+        return fail(c, "the input ends inside the payload");
     }
     return true;
 }
@@ -221,21 +221,20 @@ void run_block(CCompress& c, ccm::LzhDecoder decodelzh) {
     if (!prepare_input(c, b) || !prepare_output(c, b)) {
         return;
     }
-    if (b.method >= 2 && !check_payload_crc(c, b)) {
+    if (bf::is_long_form(b.method) && !check_payload_crc(c, b)) {
         return;
     }
     c.inleft = std::uint32_t(b.payloadlength);
-    if (c.inkind == 2 && std::fseek(c.infile, long(b.start + b.payloadoffset), SEEK_SET) != 0) {
-        c.result = ccm_failedcrc;
+    if (c.inkind == ccm_kindfile && std::fseek(c.infile, long(b.start + b.payloadoffset), SEEK_SET) != 0) {
+        fail(c, "the input file cannot be positioned at the payload");
         return;
     }
-    const bool stored = b.method == 0 || b.method == 2;
-    if (stored ? !copy_stored(c, b) : !decodelzh(c, b)) {
+    if (bf::is_stored(b.method) ? !copy_stored(c, b) : !decodelzh(c, b)) {
         return;
     }
 
     // Final check.
-    if (c.inkind == 2) {
+    if (c.inkind == ccm_kindfile) {
         std::fseek(c.infile, long(b.start + b.length), SEEK_SET);
     }
     ccr_final(c.incrc);
@@ -254,12 +253,13 @@ void run_block(CCompress& c, ccm::LzhDecoder decodelzh) {
 
 std::int16_t ccm_run(CCompress& c, ccm::LzhDecoder decodelzh) {
     c.result = ccm_ok;
+    c.resultdetail = nullptr;
     c.percent = 0;
     c.lastpercent = 0;
     c.ccm_onstart();
 
     // A file output's window is the ring the lh5 decoder fills (ccm_decodelzh).
-    const std::uint32_t windowsize = c.outkind == 2 ? ccm::ring_size : ccm::window_size;
+    const std::uint32_t windowsize = c.outkind == ccm_kindfile ? ccm::ring_size : ccm::window_size;
     std::unique_ptr<std::uint8_t[]> window(new (std::nothrow) std::uint8_t[windowsize]());
     if (!window) {
         c.result = ccm_nomemory;

@@ -4,7 +4,7 @@
 #include "ccr.h"
 
 bool ccm_loadinput(CCompress& c) {
-    if (c.inkind != 2 || c.inleft == 0 || c.inbuffer == nullptr) {
+    if (c.inkind != ccm_kindfile || c.inleft == 0 || c.inbuffer == nullptr) {
         return false;
     }
     const std::size_t wanted = std::min<std::uint32_t>(c.inleft, ccm::file_buffer_size);

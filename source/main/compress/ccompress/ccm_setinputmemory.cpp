@@ -2,7 +2,7 @@
 
 std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t offset, std::int32_t length) {
     c.result = ccm_ok;
-    c.inkind = 1;
+    c.inkind = ccm_kindmemory;
     c.inbase = static_cast<const std::uint8_t*>(base);
     c.inoffset = offset;
     c.inlength = length;

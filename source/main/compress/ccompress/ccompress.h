@@ -63,6 +63,16 @@ enum : std::int16_t {
     ccm_writeerror = 6,      // "Error writing": the output file refused bytes
 };
 
+// Kinds of input and output (inkind, outkind).
+enum : std::int32_t {
+    ccm_kindmemory = 1,
+    ccm_kindfile = 2,
+};
+
+// An output capacity without limit: the only one a file output may have, and
+// one a memory output may not.
+constexpr std::uint32_t ccm_unlimitedcapacity = 0xFFFFFFFF;
+
 // The text of a result code ("Unknown error" outside the table).
 const char* ccm_resulttext(std::int16_t result);
 
@@ -92,6 +102,10 @@ public:
     std::uint32_t outleft = 0;              // output bytes still to produce
     std::uint32_t inleft = 0;               // payload bytes not yet read from the input stream
     std::int16_t result = 0;
+    // The cause behind result when its text alone would mislead (a block cut
+    // short reports "Failed CRC"); null otherwise. Cleared once
+    // ccm_reporterror has passed it on.
+    const char* resultdetail = nullptr;
     std::int16_t percent = 0;
     std::int16_t lastpercent = 0;
     std::FILE* infile = nullptr;            // owned by the caller
@@ -99,13 +113,13 @@ public:
     const std::uint8_t* inbase = nullptr;   // owned by the caller
     std::uint8_t* outbase = nullptr;        // owned by the caller
     std::uint8_t reporterrors = 1;          // 1: a failing run goes to err_report
-    std::int32_t inkind = 0;                // 1 memory, 2 file
-    std::int32_t outkind = 0;               // 1 memory, 2 file
+    std::int32_t inkind = 0;                // ccm_kindmemory or ccm_kindfile
+    std::int32_t outkind = 0;               // ccm_kindmemory or ccm_kindfile
     std::int32_t inoffset = 0;              // -1: the file's current position
     std::int32_t outoffset = 0;             // -1: the file's current position
     std::int32_t inlength = 0;              // -1: up to the end of the file
     std::uint32_t outlength = 0;            // original size of the last block checked
-    std::uint32_t outcapacity = 0;          // 0xFFFFFFFF on a file: unlimited
+    std::uint32_t outcapacity = 0;          // ccm_unlimitedcapacity: no limit
     std::uint32_t extsize = 0;              // external-header mode: original size
     std::int32_t extmethod = 0;             // external-header mode: method (low byte)
     std::uint32_t incrc = 0;                // running CRC-32 over payload bytes read
@@ -135,7 +149,7 @@ public:
 };
 
 // Setters; the memory ones refuse an offset or length of -1 or below (and
-// a capacity of 0xFFFFFFFF) with result 5 and a report.
+// a capacity of ccm_unlimitedcapacity) with result 5 and a report.
 std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t offset, std::int32_t length);
 std::int16_t ccm_setoutputmemory(CCompress& c, void* base, std::int32_t offset, std::uint32_t capacity);
 std::int16_t ccm_setinputfile(CCompress& c, std::FILE* file, std::int32_t offset, std::int32_t length);

@@ -107,7 +107,7 @@ inline void announce(CCompress& c, std::uint64_t done, std::uint64_t total) {
 inline bool write_chunk(CCompress& c, const Block& b, const std::uint8_t* data, std::uint64_t done,
                         std::uint32_t n) {
     ccr_update(data, n, c.outcrc);
-    if (c.outkind == 1) {
+    if (c.outkind == ccm_kindmemory) {
         std::uint8_t* const dest = c.outbase + b.outstart + done;
         if (dest != data) {
             std::memcpy(dest, data, n);

@@ -1,8 +1,6 @@
-#include <cstring>
-
 #include "ccompressfile_internal.h"
 
-using ccf_detail::get32;
+namespace af = archive_format;
 
 bool ccf_locate(const CcfFileOps& ops, std::FILE* file, CcfLocation& location) {
     location = CcfLocation{};
@@ -15,38 +13,40 @@ bool ccf_locate(const CcfFileOps& ops, std::FILE* file, CcfLocation& location) {
         return false;
     }
     std::uint32_t p = static_cast<std::uint32_t>(length);
-    std::uint8_t tail[14];
-    if (p > 10) {
-        if (ops.seek(file, static_cast<long>(p) - 10, SEEK_SET) != 0 ||
-            !ccf_detail::readall(ops, file, tail, 10)) {
+    constexpr std::uint32_t crcsize = af::crctrailer_size;
+    constexpr std::uint32_t trailersize = af::trailer_size;
+    std::uint8_t tail[trailersize];
+    if (p > crcsize) {
+        if (ops.seek(file, static_cast<long>(p - crcsize), SEEK_SET) != 0 ||
+            !ccf_detail::readall(ops, file, tail, crcsize)) {
             return false;
         }
-        if (std::memcmp(tail, "TeCRCL", 6) == 0) {
+        if (af::has_signature(tail, af::signature_crc)) {
             location.hascrctrailer = true;
-            p -= 10;
+            p -= crcsize;
         }
     }
     location.prefixlength = p;
-    if (p <= 14) {
+    if (p <= trailersize) {
         return true;
     }
-    if (ops.seek(file, static_cast<long>(p) - 14, SEEK_SET) != 0 ||
-        !ccf_detail::readall(ops, file, tail, 14)) {
+    if (ops.seek(file, static_cast<long>(p - trailersize), SEEK_SET) != 0 ||
+        !ccf_detail::readall(ops, file, tail, trailersize)) {
         return false;
     }
-    if (std::memcmp(tail, "TeCMP3", 6) == 0) {
+    if (af::has_signature(tail, af::signature_tecmp3)) {
         location.form = CcfForm::tecmp3;
-    } else if (std::memcmp(tail, "TeCMP4", 6) == 0) {
+    } else if (af::has_signature(tail, af::signature_tecmp4)) {
         location.form = CcfForm::tecmp4;
-    } else if (std::memcmp(tail, "TeCMP2", 6) == 0) {
+    } else if (af::has_signature(tail, af::signature_tecmp2)) {
         location.form = CcfForm::tecmp2;
-    } else if (std::memcmp(tail, "TeCOMP", 6) == 0) {
+    } else if (af::has_signature(tail, af::signature_tecomp)) {
         location.form = CcfForm::tecomp;
     } else {
         return true;  // no archive: the whole file is the host prefix
     }
-    location.prefixlength = get32(tail + 6);
-    location.directoryoffset = get32(tail + 10);
-    location.directoryend = p - 14;
+    location.prefixlength = le::read32(tail + af::trailer_prefixlength_at);
+    location.directoryoffset = le::read32(tail + af::trailer_directoryoffset_at);
+    location.directoryend = p - trailersize;
     return true;
 }

@@ -1,10 +1,16 @@
 #include <new>
 
+#include "block_format.h"
 #include "ccompressfile_internal.h"
 
 namespace ccf_detail {
 
 namespace {
+
+namespace af = archive_format;
+namespace bf = block_format;
+using le::read16;
+using le::read32;
 
 std::unique_ptr<char[]> copy_name(const std::uint8_t* bytes, std::size_t length) {
     std::unique_ptr<char[]> name(new (std::nothrow) char[length + 1]);
@@ -18,9 +24,9 @@ std::unique_ptr<char[]> copy_name(const std::uint8_t* bytes, std::size_t length)
 // Fields after the name, by form: u32 values in this order.
 std::size_t fixed_part(CcfForm form) {
     switch (form) {
-    case CcfForm::tecmp4: return 32;  // time, utctime, attributes, sizes, offset, CRCs
-    case CcfForm::tecmp3: return 28;  // without utctime
-    default: return 24;               // without utctime and payload CRC
+    case CcfForm::tecmp4: return af::record_fields_tecmp4;
+    case CcfForm::tecmp3: return af::record_fields_tecmp3;
+    default: return af::record_fields_tecmp2;
     }
 }
 
@@ -34,18 +40,24 @@ void release_all(CCompressFile& f, std::int32_t count) {
 
 std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
     const CcfFileOps& ops = *f.fileops;
+    // A damaged directory and a lack of memory are both "Not opened"; the
+    // report says which.
+    const auto refuse = [&f](const char* detail) {
+        f.resultdetail = detail;
+        return ccf_notopened;
+    };
     if (location.form == CcfForm::none) {
         return ccf_ok;
     }
     std::uint32_t position = location.directoryoffset;
     const std::uint32_t end = location.directoryend;
     if (position > end || ops.seek(f.archivefile, static_cast<long>(position), SEEK_SET) != 0) {
-        return ccf_notopened;
+        return refuse("the directory lies outside the file");
     }
     std::int32_t count = 0;
-    std::unique_ptr<std::uint8_t[]> record(new (std::nothrow) std::uint8_t[36 + 32767]);
+    std::unique_ptr<std::uint8_t[]> record(new (std::nothrow) std::uint8_t[af::record_fields_tecmp4 + af::longest_name]);
     if (!record) {
-        return ccf_notopened;
+        return refuse("no memory for the directory");
     }
     std::int16_t outcome = ccf_ok;
     while (position < end) {
@@ -55,76 +67,80 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
         }
         std::unique_ptr<CCompressFileEntry> entry(new (std::nothrow) CCompressFileEntry);
         if (!entry) {
-            outcome = ccf_notopened;
+            outcome = refuse("no memory for the directory");
             break;
         }
         const std::uint8_t* r = record.get();
         if (location.form == CcfForm::tecomp) {
-            if (end - position < 36 || !readall(ops, f.archivefile, record.get(), 36)) {
-                outcome = ccf_notopened;
+            if (end - position < af::old_record_size ||
+                !readall(ops, f.archivefile, record.get(), af::old_record_size)) {
+                outcome = refuse("the directory ends inside a record");
                 break;
             }
-            position += 36;
-            const std::size_t length = strnlen(reinterpret_cast<const char*>(r), 12);
+            position += af::old_record_size;
+            const std::size_t length = strnlen(reinterpret_cast<const char*>(r), af::old_record_name_size);
             entry->name = copy_name(r, length);
-            const std::uint16_t dostime = get16(r + 12);
-            const std::uint16_t dosdate = get16(r + 14);
+            const std::uint16_t dostime = read16(r + af::old_record_dostime_at);
+            const std::uint16_t dosdate = read16(r + af::old_record_dosdate_at);
             entry->time = ccf_timefromdate(1980 + (dosdate >> 9), (dosdate >> 5) & 15, dosdate & 31,
                                            dostime >> 11, (dostime >> 5) & 63, 0);
             if (entry->time == ccf_notime) {
-                entry->time = get32(r + 12);  // time in the low half, date in the high half
+                // time in the low half, date in the high half
+                entry->time = read32(r + af::old_record_dostime_at);
             }
             entry->attributes = static_cast<std::uint32_t>(
-                static_cast<std::int32_t>(static_cast<std::int16_t>(get16(r + 16))));
-            entry->originalsize = get32(r + 18);
-            entry->compressedsize = get32(r + 22);
-            entry->offset = get32(r + 26);
-            entry->crc = get32(r + 30);
+                static_cast<std::int32_t>(static_cast<std::int16_t>(read16(r + af::old_record_attributes_at))));
+            entry->originalsize = read32(r + af::old_record_originalsize_at);
+            entry->compressedsize = read32(r + af::old_record_compressedsize_at);
+            entry->offset = read32(r + af::old_record_offset_at);
+            entry->crc = read32(r + af::old_record_crc_at);
             entry->external = 1;
-            entry->packed = r[35] != 0 ? 1 : 0;
+            entry->packed = r[af::old_record_packed_at] != 0 ? 1 : 0;
         } else {
-            std::uint8_t lengthbytes[2];
-            if (end - position < 2 || !readall(ops, f.archivefile, lengthbytes, 2)) {
-                outcome = ccf_notopened;
+            constexpr std::uint32_t lengthsize = af::record_namelength_size;
+            std::uint8_t lengthbytes[lengthsize];
+            if (end - position < lengthsize || !readall(ops, f.archivefile, lengthbytes, lengthsize)) {
+                outcome = refuse("the directory ends inside a record");
                 break;
             }
-            const std::int16_t n = static_cast<std::int16_t>(get16(lengthbytes));
+            const std::int16_t n = static_cast<std::int16_t>(read16(lengthbytes));
             const std::size_t fixed = fixed_part(location.form);
-            if (n < 0 || end - position - 2 < static_cast<std::uint32_t>(n) + fixed ||
+            if (n < 0 || end - position - lengthsize < static_cast<std::uint32_t>(n) + fixed ||
                 !readall(ops, f.archivefile, record.get(), static_cast<std::size_t>(n) + fixed)) {
-                outcome = ccf_notopened;
+                outcome = refuse("the directory ends inside a record");
                 break;
             }
-            position += 2 + static_cast<std::uint32_t>(n) + static_cast<std::uint32_t>(fixed);
+            position += lengthsize + static_cast<std::uint32_t>(n) + static_cast<std::uint32_t>(fixed);
             entry->name = copy_name(r, static_cast<std::size_t>(n));
             const std::uint8_t* v = r + n;
-            entry->time = get32(v);
+            entry->time = read32(v);
             v += 4;
             if (location.form == CcfForm::tecmp4) {
-                entry->utctime = get32(v);
+                entry->utctime = read32(v);
                 v += 4;
             }
-            entry->attributes = get32(v);
-            entry->originalsize = get32(v + 4);
-            entry->compressedsize = get32(v + 8);
-            entry->offset = get32(v + 12);
-            entry->crc = get32(v + 16);
-            entry->payloadcrc = location.form == CcfForm::tecmp2 ? 0 : get32(v + 20);
+            entry->attributes = read32(v);
+            entry->originalsize = read32(v + 4);
+            entry->compressedsize = read32(v + 8);
+            entry->offset = read32(v + 12);
+            entry->crc = read32(v + 16);
+            entry->payloadcrc = location.form == CcfForm::tecmp2 ? 0 : read32(v + 20);
         }
         if (!entry->name) {
-            outcome = ccf_notopened;
+            outcome = refuse("no memory for a member's name");
             break;
         }
         f.entries[count++] = std::move(entry);
     }
-    // A short-form block counts its 9 framing bytes in the compressed size; a
+    // A short-form block counts its framing bytes in the compressed size; a
     // record that gives it less describes no block that could be read or converted.
     for (std::int32_t slot = 0; outcome == ccf_ok && location.form == CcfForm::tecmp2 && slot < count; ++slot) {
         const CCompressFileEntry& entry = *f.entries[slot];
         std::uint8_t method = 0xFF;
-        if (entry.compressedsize < 9 && ops.seek(f.archivefile, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
-            readall(ops, f.archivefile, &method, 1) && method <= 1) {
-            outcome = ccf_notopened;
+        if (entry.compressedsize < bf::short_frame_size &&
+            ops.seek(f.archivefile, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
+            readall(ops, f.archivefile, &method, 1) && !bf::is_long_form(method)) {
+            outcome = refuse("a short-form block is smaller than its frame");
         }
     }
     if (outcome != ccf_ok) {

@@ -3,7 +3,8 @@
 
 std::int16_t ccf_reporterror(CCompressFile& f, const char* module, std::int32_t line) {
     if (f.reporterrors == 1 && f.result != 0) {
-        err_report(module, line, ccf_resulttext(f.result));
+        err_report(module, line, ccf_resulttext(f.result), f.resultdetail);
     }
+    f.resultdetail = nullptr;
     return static_cast<std::int16_t>(f.result);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "block_format.h"
 #include "ccompressfile_internal.h"
 #include "ccr.h"
 #include "platform_names.h"
@@ -9,6 +10,9 @@
 namespace ccf_detail {
 
 namespace {
+
+namespace af = archive_format;
+namespace bf = block_format;
 
 // State of one rewrite: the two streams, the progress count and the buffer.
 struct Rewrite {
@@ -57,14 +61,16 @@ struct Rewrite {
     }
 
     // Writes a long-form header, copies the payload from the archive's
-    // current position and patches the payload CRC at start + 9.
+    // current position and patches the header's payload CRC.
     bool convert(CCompressFileEntry& entry, std::uint8_t method, long start) {
-        std::uint8_t header[17];
-        header[0] = method;
-        put32(header + 1, entry.crc);
-        put32(header + 5, entry.originalsize);
-        put32(header + 9, entry.payloadcrc);  // placeholder until the payload is read
-        put32(header + 13, entry.compressedsize);
+        std::uint8_t header[bf::long_header_size];
+        bf::LongHeader fields;
+        fields.method = method;
+        fields.outputcrc = entry.crc;
+        fields.originalsize = entry.originalsize;
+        fields.payloadcrc = entry.payloadcrc;  // placeholder until the payload is read
+        fields.payloadlength = entry.compressedsize;
+        bf::write_long_header(header, fields);
         if (!writeall(ops, f.tempfile, header, sizeof header)) {
             return false;
         }
@@ -77,9 +83,9 @@ struct Rewrite {
         ccr_final(crc);
         entry.payloadcrc = crc;
         std::uint8_t crcbytes[4];
-        put32(crcbytes, crc);
+        le::write32(crcbytes, crc);
         const long end = ops.tell(f.tempfile);
-        return end >= 0 && ops.seek(f.tempfile, start + 9, SEEK_SET) == 0 &&
+        return end >= 0 && ops.seek(f.tempfile, start + static_cast<long>(bf::long_payloadcrc_at), SEEK_SET) == 0 &&
                writeall(ops, f.tempfile, crcbytes, 4) && ops.seek(f.tempfile, end, SEEK_SET) == 0;
     }
 
@@ -93,7 +99,7 @@ struct Rewrite {
             if (entry.packed == 0) {
                 entry.compressedsize = entry.originalsize;
             }
-            if (!convert(entry, entry.packed == 0 ? 2 : 3, start)) {
+            if (!convert(entry, entry.packed == 0 ? bf::method_stored_long : bf::method_lh5_long, start)) {
                 return false;
             }
         } else {
@@ -101,18 +107,19 @@ struct Rewrite {
             if (!readall(ops, f.archivefile, &method, 1)) {
                 return false;  // not even a method byte: the block cannot be read whole
             }
-            if (method <= 1) {
-                // Short form: drop the 9 framing bytes, keep the payload.
-                if (method == 0) {
+            if (!bf::is_long_form(method)) {
+                // Short form: drop the framing bytes, keep the payload.
+                if (method == bf::method_stored_short) {
                     entry.compressedsize = entry.originalsize;
                 } else {
-                    entry.compressedsize -= 9;
+                    entry.compressedsize -= bf::short_frame_size;
                 }
-                if (!convert(entry, method == 0 ? 2 : 3, start)) {
+                if (!convert(entry, method == bf::method_stored_short ? bf::method_stored_long : bf::method_lh5_long,
+                             start)) {
                     return false;
                 }
             } else if (ops.seek(f.archivefile, static_cast<long>(entry.offset), SEEK_SET) != 0 ||
-                       !copy(17 + static_cast<std::uint64_t>(entry.compressedsize), nullptr)) {
+                       !copy(bf::long_header_size + static_cast<std::uint64_t>(entry.compressedsize), nullptr)) {
                 return false;
             }
         }
@@ -133,15 +140,12 @@ struct Rewrite {
             }
             entry->intemp = 0;
             const std::size_t n = std::strlen(entry->name.get());
-            const std::uint8_t length[2] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)};
-            std::uint8_t fields[32];
-            const std::uint32_t values[8] = {entry->time,           entry->utctime,        entry->attributes,
-                                             entry->originalsize,   entry->compressedsize, entry->offset,
-                                             entry->crc,            entry->payloadcrc};
-            for (int i = 0; i < 8; ++i) {
-                put32(fields + 4 * i, values[i]);
-            }
-            if (!writeall(ops, f.tempfile, length, 2) || !writeall(ops, f.tempfile, entry->name.get(), n) ||
+            std::uint8_t length[af::record_namelength_size];
+            le::write16(length, static_cast<std::uint16_t>(n));
+            std::uint8_t fields[af::record_fields_tecmp4];
+            af::write_record_fields(fields, {entry->time, entry->utctime, entry->attributes, entry->originalsize,
+                                             entry->compressedsize, entry->offset, entry->crc, entry->payloadcrc});
+            if (!writeall(ops, f.tempfile, length, sizeof length) || !writeall(ops, f.tempfile, entry->name.get(), n) ||
                 !writeall(ops, f.tempfile, fields, sizeof fields)) {
                 return false;
             }
@@ -150,10 +154,8 @@ struct Rewrite {
         if (!any) {
             return true;  // no members: the host prefix alone, no trailer
         }
-        std::uint8_t trailer[14];
-        std::memcpy(trailer, "TeCMP4", 6);
-        put32(trailer + 6, f.prefixlength);
-        put32(trailer + 10, static_cast<std::uint32_t>(dirstart));
+        std::uint8_t trailer[af::trailer_size];
+        af::write_trailer(trailer, f.prefixlength, static_cast<std::uint32_t>(dirstart));
         return writeall(ops, f.tempfile, trailer, sizeof trailer);
     }
 
@@ -166,10 +168,9 @@ struct Rewrite {
         if (f.tempfile == nullptr) {
             return false;
         }
-        std::uint8_t trailer[10];
-        std::memcpy(trailer, "TeCRCL", 6);
-        put32(trailer + 6, crc);
-        bool written = ops.seek(f.tempfile, 0, SEEK_END) == 0 && writeall(ops, f.tempfile, trailer, 10) &&
+        std::uint8_t trailer[af::crctrailer_size];
+        af::write_crc_trailer(trailer, crc);
+        bool written = ops.seek(f.tempfile, 0, SEEK_END) == 0 && writeall(ops, f.tempfile, trailer, sizeof trailer) &&
                        ops.flushsync(f.tempfile);
         written = ops.close(f.tempfile) == 0 && written;
         f.tempfile = nullptr;

@@ -1,15 +1,6 @@
-#include "ccompressfile.h"
+#include "ccompressfile_internal.h"
 
-namespace {
-
-bool is_leap(int year) { return year % 4 == 0 && year != 2100; }
-
-int month_length(int year, int month) {
-    static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && is_leap(year) ? 29 : lengths[month - 1];
-}
-
-}  // namespace
+using ccf_detail::month_length;
 
 std::uint32_t ccf_timefromdate(int year, int month, int day, int hour, int minute, int second) {
     if (year < 1990 || year > 2125 || month < 1 || month > 12 || day < 1 ||

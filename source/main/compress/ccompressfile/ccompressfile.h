@@ -6,7 +6,40 @@
 // whole-file CRC trailer ("TeCRCL", CRC-32 of everything before it). Every
 // offset is absolute in the host file. Older directory forms ("TeCMP3",
 // "TeCMP2", "TeCOMP") are read; "TeCMP2" and "TeCOMP" archives are rewritten
-// in the current form when they are closed.
+// in the current form when they are closed. archive_format.h holds the byte
+// layout, block_format.h that of the member blocks.
+//
+// One archive's opening, use and rewrite, in order (each operation in the
+// file of its name):
+//
+//  1. ccf_open checks the path (cpa_setpath) and opens the host file.
+//     ccf_locate reads its last 24 bytes: an optional "TeCRCL" trailer, then
+//     the archive trailer with the directory's form and offset. readdirectory
+//     (ccf_readdirectory.cpp) reads one record per member into the slots, and
+//     refuses a directory that runs past the trailer or a short-form block
+//     smaller than its framing. ccf_open closes the file again, adds the
+//     time-zone bias to every known time and, for a "TeCMP2" or "TeCOMP"
+//     directory, calls ccf_prepareformodify.
+//  2. ccf_prepareformodify makes a fresh temporary file beside the archive
+//     (ccf_createbeside.cpp) and copies the host prefix into it; modified is
+//     then set. The archive itself is not touched.
+//  3. ccf_getfilename and ccf_getfileinfo describe a member by position
+//     (ccf_findmember.cpp finds it; ccf_datefromtime gives the date shown).
+//     ccf_extractfile, ccf_extractfiletomemory and ccf_extractfiletostream
+//     hand the member to extractmember (ccf_extractmember.cpp), which opens
+//     the archive, and decodeblock (ccf_decodeblock.cpp), which checks that the
+//     block gives the directory's original size and runs the embedded engine
+//     (hook) on it. ccf_extractfile writes beside the target and renames.
+//  4. ccf_close frees the directory. With modified set it first calls
+//     rewrite (ccf_rewrite.cpp): every block is appended to the temporary file
+//     in the long form (short-form and bare payloads converted, payload CRCs
+//     computed), then the "TeCMP4" directory and trailer and, when the archive
+//     had one, a new "TeCRCL" trailer. Every member of the new file is decoded
+//     once more; only then does the archive step aside to a ".bak" name, the
+//     new file take its name and the old one go. Any failure leaves the
+//     archive as it was and removes the temporary file.
+//  5. A failing operation passes its result to ccf_reporterror;
+//     ccf_resulttext gives each result's text.
 //
 // Archive time: unsigned seconds since 1990-01-01 00:00:00 local time;
 // 0xFFFFFFFF means none. Times from 0xFFFEAE80 up have no calendar date: the
@@ -30,7 +63,7 @@
 enum : std::int16_t {
     ccf_ok = 0,                 // "No error"
     ccf_alreadyopened = 1,      // "Already opened"
-    ccf_notopened = 2,          // "Not opened"; also a damaged directory
+    ccf_notopened = 2,          // "Not opened"; also a damaged directory (the report says which)
     ccf_nomemory = 3,           // "Not enough memory"
     ccf_filenotfound = 4,       // "File not found"
     ccf_closefailed = 5,        // "Close failed": the rewrite could not replace the archive
@@ -92,7 +125,9 @@ struct CCompressFileEntry {
     std::uint32_t utctime = ccf_notime;
     std::uint32_t attributes = 0;
     std::uint32_t originalsize = 0;
-    std::uint32_t compressedsize = 0;  // payload bytes after the 17-byte header
+    // Long form: the payload bytes after the 17-byte header. Short form: the
+    // whole block, its 9 framing bytes included. Bare payload: its length.
+    std::uint32_t compressedsize = 0;
     std::uint32_t offset = 0;          // of the block's method byte (or bare payload)
     std::uint32_t crc = 0;
     std::uint32_t payloadcrc = 0;
@@ -116,6 +151,10 @@ public:
     CCompressFileHookIntoCCompress hook;
     std::unique_ptr<std::unique_ptr<CCompressFileEntry>[]> entries;  // ccf_maxentries slots
     std::int32_t result = 0;
+    // The cause behind result when its text alone would mislead (a damaged
+    // directory reports "Not opened"); null otherwise. Cleared once
+    // ccf_reporterror has passed it on.
+    const char* resultdetail = nullptr;
     std::int32_t percent = 0;
     std::int32_t lastpercent = 0;
     char statustext[256] = {};

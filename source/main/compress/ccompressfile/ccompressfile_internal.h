@@ -5,22 +5,20 @@
 #include <cstring>
 #include <string>
 
+#include "archive_format.h"
 #include "ccompressfile.h"
+#include "little_endian.h"
 
 namespace ccf_detail {
 
-inline std::uint16_t get16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void put32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
+// The archive calendar: a year from 1990 to 2125 is a leap year when it is
+// divisible by 4, except 2100.
+inline bool is_leap_year(int year) { return year % 4 == 0 && year != 2100; }
+
+// Days in month (1..12) of year.
+inline int month_length(int year, int month) {
+    static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap_year(year) ? 29 : lengths[month - 1];
 }
 
 // Reads exactly count bytes; false on a short read.
@@ -34,6 +32,30 @@ inline bool writeall(const CcfFileOps& ops, std::FILE* file, const void* buffer,
 
 // The entry at a position counted from 1 over the occupied slots, or null.
 CCompressFileEntry* findbyposition(CCompressFile& f, std::int32_t position);
+
+// The frame of ccf_getfilename and ccf_getfileinfo: out (capacity bytes)
+// emptied, the member at position found, and write(entry) to fill out; a
+// write that returns false, because its text does not fit, leaves out empty
+// with ccf_nomemory. Sets f.result.
+template <typename Write>
+void describemember(CCompressFile& f, std::int32_t position, char* out, std::size_t capacity, Write write) {
+    f.result = ccf_ok;
+    if (capacity != 0) {
+        out[0] = '\0';
+    }
+    if (f.isopen == 0) {
+        f.result = ccf_notopened;
+    } else if (const CCompressFileEntry* entry = findbyposition(f, position)) {
+        if (!write(*entry)) {
+            if (capacity != 0) {
+                out[0] = '\0';  // never a cut text: a cut name would be wrong
+            }
+            f.result = ccf_nomemory;
+        }
+    } else {
+        f.result = ccf_itemnotfound;
+    }
+}
 
 // The first entry whose name matches without regard to ASCII case, or null.
 CCompressFileEntry* findbyname(CCompressFile& f, const char* name);

@@ -78,10 +78,10 @@ struct DecodeArrays {
 bool decodelzh(CCompress& c, const ccm::Block& b) {
     std::unique_ptr<DecodeArrays> arrays(new (std::nothrow) DecodeArrays());
     std::unique_ptr<std::uint8_t[]> filebuffer;
-    if (arrays && c.inkind == 2) {
+    if (arrays && c.inkind == ccm_kindfile) {
         filebuffer.reset(new (std::nothrow) std::uint8_t[ccm::file_buffer_size]);
     }
-    if (!arrays || (c.inkind == 2 && !filebuffer)) {
+    if (!arrays || (c.inkind == ccm_kindfile && !filebuffer)) {
         c.result = ccm_nomemory;
         return false;
     }
@@ -96,7 +96,7 @@ bool decodelzh(CCompress& c, const ccm::Block& b) {
 
     ccr_init(c.incrc);
     ccr_init(c.outcrc);
-    if (c.inkind == 1) {
+    if (c.inkind == ccm_kindmemory) {
         c.payloadstart = c.inbase + b.start + b.payloadoffset;
         c.inpos = c.payloadstart;
         c.inend = c.payloadstart + b.payloadlength;
@@ -122,7 +122,7 @@ bool decodelzh(CCompress& c, const ccm::Block& b) {
         c.outleft -= n;
         ccm::announce(c, std::uint64_t(b.originalsize) - c.outleft, b.originalsize);
     }
-    if (c.inkind == 1) {
+    if (c.inkind == ccm_kindmemory) {
         const auto taken = std::uint32_t(c.inpos - c.payloadstart);
         if (taken > 0) {
             ccr_update(c.payloadstart, taken, c.incrc);
