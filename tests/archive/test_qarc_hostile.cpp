@@ -360,16 +360,16 @@ TEST_F(QarcHostile, AWriteRefusedPartWayKeepsTheEarlierFile) {
     const fs::path in = dir_ / "in.txt";
     const fs::path out = dir_ / "out";
     write_bytes(in, text_bytes(3000000, 15));
-    ASSERT_EQ(qarc("compress " + quoted(in) + " " + quoted(dir_ / "block")).status, 0);
+    ASSERT_EQ(qarc("compress " + shell_quoted(in) + " " + shell_quoted(dir_ / "block")).status, 0);
     struct Case {
         std::string command;
         int limitkib;
     };
-    for (const Case& c : {Case{"decode " + quoted(dir_ / "block"), 1024}, Case{"compress " + quoted(in), 64}}) {
+    for (const Case& c : {Case{"decode " + shell_quoted(dir_ / "block"), 1024}, Case{"compress " + shell_quoted(in), 64}}) {
         SCOPED_TRACE(c.command);
         write_bytes(out, Bytes(7, 'e'));
         const QarcRun r =
-            qarc(c.command + " " + quoted(out), "trap '' XFSZ; ulimit -f " + std::to_string(c.limitkib) + ";");
+            qarc(c.command + " " + shell_quoted(out), "trap '' XFSZ; ulimit -f " + std::to_string(c.limitkib) + ";");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "qarc: cannot write '" + out.string() + "': File too large\n");
         EXPECT_EQ(read_bytes(out), Bytes(7, 'e'));
