@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "block_format.h"
 #include "ccompress.h"
 
 namespace ccm {
@@ -25,7 +26,7 @@ namespace ccm {
 // least 56 from the eight-byte load (and then all 64 bits below are payload),
 // at least 57 byte by byte, 64 past the payload's end.
 constexpr int refill_guarantee = 56;
-constexpr int longest_code = 16;           // no code is longer
+constexpr int longest_code = lh5::max_code_length;
 constexpr int longest_distance_code = 13;  // a complete code of 14 symbols
 constexpr int most_extra_bits = 12;        // distance symbol 13
 constexpr int lookahead_bits = 16;

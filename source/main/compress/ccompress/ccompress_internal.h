@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "block_format.h"
 #include "ccm_bitreader.h"
 #include "ccompress.h"
 #include "ccr.h"
@@ -14,12 +15,13 @@ namespace ccm {
 
 constexpr int window_bits = 13;
 constexpr std::uint32_t window_size = 1u << window_bits;  // output chunk and LZ77 history
+static_assert(window_size == lh5::window_size);
 constexpr std::uint32_t window_mask = window_size - 1;
 constexpr std::uint32_t file_buffer_size = 65536;  // payload read-ahead of a file input
-constexpr int tree_nodes = 1019;                // twice the literal/length alphabet, less one
-constexpr int code_length_symbols = 19;
-constexpr int literal_symbols = 510;
-constexpr int distance_symbols = 14;
+constexpr int code_length_symbols = lh5::lengthcode_symbols;
+constexpr int literal_symbols = lh5::literal_symbols;
+constexpr int distance_symbols = lh5::distance_symbols;
+constexpr int tree_nodes = 2 * literal_symbols - 1;  // a full binary tree over the largest alphabet
 constexpr int literal_table_bits = 12;
 constexpr int small_table_bits = 8;
 constexpr int no_zero_run = -1;
