@@ -1,11 +1,9 @@
 // The disk build: the setup image (archive member 1 of the program's own
 // file) decompressed cylinder by cylinder onto a 1.44 MB diskette.
 //
-// Setup image, little-endian: the 10-byte signature "TeCompDisk", 80 track
-// records (a u32 length L, then L bytes of one compressed block that decodes
-// to the cylinder's 18,432 bytes), then the CRC-32 of all 1,474,560 decoded
-// bytes. Each cylinder is written as 36 sectors in one call, read back from
-// the medium and compared before the next one starts.
+// The setup image's layout is in setup_image_format.h. Each cylinder is
+// written as 36 sectors in one call, read back from the medium and compared
+// before the next one starts.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -23,22 +21,22 @@
 #include "little_endian.h"
 #include "platform.h"
 #include "platform_files.h"
+#include "setup_image_format.h"
 #include "tfmainform.h"
 
 namespace {
 
-constexpr std::uint32_t cylinders = 80;
-constexpr std::uint16_t sectors_per_cylinder = 36;  // 2 heads x 18 sectors
-constexpr std::uint32_t track_size = sectors_per_cylinder * floppy_sector_size;  // 18,432
-constexpr std::uint32_t compressed_track_size = track_size + 32;                // 18,464
-constexpr std::uint32_t signature_size = 10;
-constexpr std::uint32_t record_length_size = 4;
-constexpr std::uint32_t crc_size = 4;
-// No well-formed setup image is larger: every record at its largest.
-constexpr std::uint32_t largest_image =
-    signature_size + cylinders * (record_length_size + compressed_track_size) + crc_size;
+namespace image = setup_image_format;
+constexpr std::uint32_t cylinders = image::cylinders;
+constexpr std::uint16_t sectors_per_cylinder = image::sectors_per_cylinder;
+constexpr std::uint32_t track_size = image::track_size;
+constexpr std::uint32_t compressed_track_size = image::largest_record;
+constexpr std::uint32_t signature_size = image::signature_size;
+constexpr std::uint32_t record_length_size = image::record_length_size;
+constexpr std::uint32_t crc_size = image::crc_size;
+constexpr std::uint32_t largest_image = image::largest_image;
+static_assert(image::sector_size == floppy_sector_size);
 constexpr std::size_t text_size = 1024;
-static_assert(track_size == 0x4800 && compressed_track_size == 0x4820);
 
 }  // namespace
 

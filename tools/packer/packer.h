@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "setup_image_format.h"
+
 // Called now and then during long work with the input bytes dealt with so far.
 using PckProgress = std::function<void(std::size_t done, std::size_t total)>;
 
@@ -51,12 +53,13 @@ bool pck_makearchive(const std::vector<std::uint8_t>& host, const std::vector<Pc
                      bool crctrailer, std::vector<std::uint8_t>& out, std::string& error,
                      const PckProgress& progress = {}, PckLevel level = PckLevel::normal);
 
-// Diskette geometry of the setup image: 80 cylinders of 18,432 bytes.
-constexpr std::size_t pck_tracksize = 18432;
-constexpr std::size_t pck_trackcount = 80;
-constexpr std::size_t pck_disksize = pck_tracksize * pck_trackcount;  // 1,474,560
+// Diskette geometry of the setup image (setup_image_format.h): 80 cylinders
+// of 18,432 bytes.
+constexpr std::size_t pck_tracksize = setup_image_format::track_size;
+constexpr std::size_t pck_trackcount = setup_image_format::cylinders;
+constexpr std::size_t pck_disksize = setup_image_format::disk_size;
 // The largest track record the reading side can hold.
-constexpr std::size_t pck_maxtrackrecord = 18464;
+constexpr std::size_t pck_maxtrackrecord = setup_image_format::largest_record;
 
 // A setup image of a raw 1.44 MB diskette: "TeCompDisk", 80 records of a u32
 // length and one long-form block of the cylinder's bytes, then the CRC-32 of

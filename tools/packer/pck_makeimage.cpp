@@ -15,8 +15,8 @@ bool pck_makeimage(const std::uint8_t* disk, std::size_t size, std::vector<std::
         [&](std::size_t finished) {
             if (progress) progress(finished * pck_tracksize, pck_disksize);
         });
-    const char signature[] = "TeCompDisk";
-    out.insert(out.end(), signature, signature + 10);
+    out.insert(out.end(), setup_image_format::signature,
+               setup_image_format::signature + setup_image_format::signature_size);
     for (const std::vector<std::uint8_t>& block : blocks) {
         // A stored block is 17 + 18,432 bytes, so a record always fits the reader's buffer.
         le::append32(out, static_cast<std::uint32_t>(block.size()));

@@ -13,19 +13,21 @@ bool pck_readimage(const std::uint8_t* image, std::size_t size, std::vector<std:
         error = text;
         return false;
     };
-    if (size < 10 || std::memcmp(image, "TeCompDisk", 10) != 0) {
+    if (!setup_image_format::has_signature(image, size)) {
         return fail("not a setup image: the signature \"TeCompDisk\" is missing");
     }
     CCompress engine;
     engine.reporterrors = 0;
     std::uint32_t crc = 0;
     ccr_init(crc);
-    std::size_t at = 10;
+    std::size_t at = setup_image_format::signature_size;
     for (std::size_t c = 0; c < pck_trackcount; ++c) {
         const std::string track = "track " + std::to_string(c);
-        if (size - at < 4) return fail(track + ": the image ends before its record");
+        if (size - at < setup_image_format::record_length_size) {
+            return fail(track + ": the image ends before its record");
+        }
         const std::uint32_t length = le::read32(image + at);
-        at += 4;
+        at += setup_image_format::record_length_size;
         if (length > pck_maxtrackrecord) {
             return fail(track + ": record of " + std::to_string(length) + " bytes exceeds the 18464-byte track buffer");
         }
@@ -42,10 +44,10 @@ bool pck_readimage(const std::uint8_t* image, std::size_t size, std::vector<std:
         if (progress) progress((c + 1) * pck_tracksize, pck_disksize);
     }
     ccr_final(crc);
-    if (size - at < 4) return fail("the image ends before the CRC of the tracks");
+    if (size - at < setup_image_format::crc_size) return fail("the image ends before the CRC of the tracks");
     const std::uint32_t stored = le::read32(image + at);
     if (stored != crc) return fail("the CRC of the tracks does not match the one stored in the image");
-    at += 4;
+    at += setup_image_format::crc_size;
     if (at != size) return fail(std::to_string(size - at) + " bytes follow the CRC of the tracks");
     return true;
 }
