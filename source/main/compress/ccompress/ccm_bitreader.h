@@ -73,7 +73,7 @@ struct Bits {
     // a count of 56 to 63 stays as it is and pos does not move.
     void refill_from_memory() {
         buffer |= load_big_endian64(pos) >> count;
-        pos += (63 - count) >> 3;
+        pos += std::uint32_t(63 - count) >> 3;
         count |= 56;
     }
 
