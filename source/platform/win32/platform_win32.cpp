@@ -130,7 +130,7 @@ LocalTime local_now() {
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
-bool set_file_time(const char* path, const LocalTime& local) {
+bool system_time_of(const LocalTime& local, FILETIME& utc) {
     SYSTEMTIME wall{};
     wall.wYear = static_cast<WORD>(local.year);
     wall.wMonth = static_cast<WORD>(local.month);
@@ -139,8 +139,12 @@ bool set_file_time(const char* path, const LocalTime& local) {
     wall.wMinute = static_cast<WORD>(local.minute);
     wall.wSecond = static_cast<WORD>(local.second);
     FILETIME local_time{};
+    return ::SystemTimeToFileTime(&wall, &local_time) && ::LocalFileTimeToFileTime(&local_time, &utc);
+}
+
+bool set_file_time(const char* path, const LocalTime& local) {
     FILETIME utc{};
-    if (!::SystemTimeToFileTime(&wall, &local_time) || !::LocalFileTimeToFileTime(&local_time, &utc)) {
+    if (!system_time_of(local, utc)) {
         return false;
     }
     const HANDLE file = ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -30,4 +30,10 @@ namespace platform {
 // failures with error_text.
 int errno_from_system_error(DWORD error);
 
+struct LocalTime;
+
+// The system's time (UTC) of a local time, as file times are set. False when
+// the local time has no such time.
+bool system_time_of(const LocalTime& local, FILETIME& utc);
+
 }  // namespace platform

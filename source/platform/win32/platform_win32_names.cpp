@@ -148,17 +148,8 @@ bool same_file(const char* path, const char* other) {
 }
 
 bool set_file_time(std::FILE* file, const LocalTime& local) {
-    SYSTEMTIME wall{};
-    wall.wYear = static_cast<WORD>(local.year);
-    wall.wMonth = static_cast<WORD>(local.month);
-    wall.wDay = static_cast<WORD>(local.day);
-    wall.wHour = static_cast<WORD>(local.hour);
-    wall.wMinute = static_cast<WORD>(local.minute);
-    wall.wSecond = static_cast<WORD>(local.second);
-    FILETIME local_time{};
     FILETIME utc{};
-    if (std::fflush(file) != 0 || !::SystemTimeToFileTime(&wall, &local_time) ||
-        !::LocalFileTimeToFileTime(&local_time, &utc)) {
+    if (std::fflush(file) != 0 || !system_time_of(local, utc)) {
         return false;
     }
     const HANDLE h = handle_of(file);
