@@ -1,6 +1,7 @@
 // The platform layer on POSIX systems (Linux first).
 #include "platform.h"
 #include "platform_posix_internal.h"
+#include "platform_startup_values.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,7 +19,8 @@
 extern char** environ;
 
 namespace platform {
-namespace {
+
+namespace detail {
 
 std::string read_own_executable_path() {
     char buffer[PATH_MAX + 1];
@@ -39,25 +41,7 @@ std::int32_t read_timezone_bias() {
     return static_cast<std::int32_t>(-local.tm_gmtoff);
 }
 
-// Each is recorded on first use, which may come from another file's static
-// initialiser: a function-local value is built by then, a namespace-scope one
-// need not be.
-std::string& own_path() {
-    static std::string path = read_own_executable_path();
-    return path;
-}
-std::int32_t& bias() {
-    static std::int32_t seconds = read_timezone_bias();
-    return seconds;
-}
-
-// Both are read before main, as the program expects of them.
-[[maybe_unused]] const bool recorded_at_startup = (own_path(), bias(), true);
-
-}  // namespace
-
-const std::string& executable_path() { return own_path(); }
-void set_executable_path(const std::string& path) { own_path() = path; }
+}  // namespace detail
 
 bool name_exists(const char* path) {
     struct stat st{};
@@ -95,8 +79,6 @@ bool unlock_first_byte(std::FILE* file) {
 
 PathStyle native_path_style() { return PathStyle::posix; }
 
-std::int32_t timezone_bias() { return bias(); }
-void set_timezone_bias(std::int32_t seconds) { bias() = seconds; }
 
 LocalTime local_now() {
     const std::time_t now = std::time(nullptr);

@@ -1,5 +1,6 @@
 // The platform layer on 32-bit Windows.
 #include "platform.h"
+#include "platform_startup_values.h"
 #include "platform_win32.h"
 
 #include <io.h>
@@ -8,7 +9,8 @@
 #include <cstdlib>
 
 namespace platform {
-namespace {
+
+namespace detail {
 
 // The archive and the path records hold at most 255 characters; a longer
 // module name would come back cut, naming another file, so it counts as unknown.
@@ -29,20 +31,9 @@ std::int32_t read_timezone_bias() {
     return timezone_bias_of(id, zone);
 }
 
-// Each is recorded on first use, which may come from another file's static
-// initialiser: a function-local value is built by then, a namespace-scope one
-// need not be.
-std::string& own_path() {
-    static std::string path = read_own_executable_path();
-    return path;
-}
-std::int32_t& bias() {
-    static std::int32_t seconds = read_timezone_bias();
-    return seconds;
-}
+}  // namespace detail
 
-// Both are read before main, as the program expects of them.
-[[maybe_unused]] const bool recorded_at_startup = (own_path(), bias(), true);
+namespace {
 
 HWND box_owner = nullptr;
 
@@ -73,8 +64,6 @@ void use_system_message_box(HWND owner) {
     set_message_box_sink(owned_box);
 }
 
-const std::string& executable_path() { return own_path(); }
-void set_executable_path(const std::string& path) { own_path() = path; }
 
 bool name_exists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -121,8 +110,6 @@ bool unlock_first_byte(std::FILE* file) {
 
 PathStyle native_path_style() { return PathStyle::windows; }
 
-std::int32_t timezone_bias() { return bias(); }
-void set_timezone_bias(std::int32_t seconds) { bias() = seconds; }
 
 LocalTime local_now() {
     SYSTEMTIME t{};
