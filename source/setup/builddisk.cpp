@@ -26,16 +26,17 @@
 
 namespace {
 
-namespace image = setup_image_format;
-constexpr std::uint32_t cylinders = image::cylinders;
-constexpr std::uint16_t sectors_per_cylinder = image::sectors_per_cylinder;
-constexpr std::uint32_t track_size = image::track_size;
-constexpr std::uint32_t compressed_track_size = image::largest_record;
-constexpr std::uint32_t signature_size = image::signature_size;
-constexpr std::uint32_t record_length_size = image::record_length_size;
-constexpr std::uint32_t crc_size = image::crc_size;
-constexpr std::uint32_t largest_image = image::largest_image;
-static_assert(image::sector_size == floppy_sector_size);
+// The image's layout, in the types the calls below take.
+namespace layout = setup_image_format;
+constexpr std::uint32_t cylinders = layout::cylinders;
+constexpr std::uint16_t sectors_per_cylinder = layout::sectors_per_cylinder;
+constexpr std::uint32_t track_size = layout::track_size;
+constexpr std::uint32_t compressed_track_size = layout::largest_record;
+constexpr std::uint32_t signature_size = layout::signature_size;
+constexpr std::uint32_t record_length_size = layout::record_length_size;
+constexpr std::uint32_t crc_size = layout::crc_size;
+constexpr std::uint32_t largest_image = layout::largest_image;
+static_assert(layout::sector_size == floppy_sector_size);
 constexpr std::size_t text_size = 1024;
 
 }  // namespace
