@@ -40,7 +40,7 @@ QarcBackgroundWriter::QarcBackgroundWriter(int fd) : fd_(fd) {
 
 QarcBackgroundWriter::~QarcBackgroundWriter() {
     int ignored = 0;
-    (void)finish(ignored);
+    (void)finish(ignored, true);
 }
 
 ssize_t QarcBackgroundWriter::take(void* cookie, const char* data, std::size_t size) {
@@ -83,14 +83,13 @@ bool QarcBackgroundWriter::hand_over() {
     return true;
 }
 
-bool QarcBackgroundWriter::finish(int& error) {
+bool QarcBackgroundWriter::finish(int& error, bool discard) {
     if (thread_.joinable()) {
-        if (stream_ != nullptr) {
-            std::fflush(stream_);
-        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (used_ > 0 && error_ == 0) {
+            if (discard) {
+                full_.clear();  // the file is about to go: nothing more need reach it
+            } else if (used_ > 0 && error_ == 0) {
                 full_.push_back(Piece{std::move(current_), used_});
                 used_ = 0;
             }

@@ -26,9 +26,10 @@ public:
     // The stream to write to; nullptr when the writer could not start. A
     // write fails (ferror, errno set) once the thread has met an error.
     std::FILE* stream() const { return stream_; }
-    // Writes what is left, ends the thread and closes the stream. False
-    // with the first write error's errno value in error.
-    bool finish(int& error);
+    // Writes what is left (or with discard drops what is not yet written),
+    // ends the thread and closes the stream. False with the first write
+    // error's errno value in error.
+    bool finish(int& error, bool discard = false);
 
 private:
     struct Piece {

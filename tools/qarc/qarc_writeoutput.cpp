@@ -125,7 +125,7 @@ bool QarcOutput::commit(std::string& error) {
 void QarcOutput::abandon() {
     if (writer_ != nullptr) {
         int ignored = 0;
-        (void)writer_->finish(ignored);
+        (void)writer_->finish(ignored, true);
         writer_.reset();
         stream_ = nullptr;
     }
