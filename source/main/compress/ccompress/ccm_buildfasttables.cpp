@@ -111,18 +111,19 @@ bool build_single(const std::uint16_t* table, int tablebits, int nchar, std::uin
 }  // namespace
 
 void ccm_buildfasttables(CCompress& c) {
+    std::uint32_t* const distances = c.fasttables + ccm::fast_distance_at;
     const bool literal =
         all_zero(c.litlengths, ccm::literal_symbols)
-            ? build_single(c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.fastliteral, literal_entry)
+            ? build_single(c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.fasttables, literal_entry)
             : build_canonical(c.litlengths, ccm::literal_symbols, ccm::fast_literal_bits, ccm::fast_literal_subbits,
-                              ccm::fast_literal_size, c.fastliteral, literal_entry);
+                              ccm::fast_literal_size, c.fasttables, literal_entry);
     const bool distance =
         literal &&
         (all_zero(c.smalllengths, ccm::distance_symbols)
-             ? build_single(c.smalltable, ccm::small_table_bits, ccm::distance_symbols, c.fastdistance,
+             ? build_single(c.smalltable, ccm::small_table_bits, ccm::distance_symbols, distances,
                             distance_entry)
              : build_canonical(c.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits,
-                               ccm::fast_distance_subbits, ccm::fast_distance_size, c.fastdistance,
+                               ccm::fast_distance_subbits, ccm::fast_distance_size, distances,
                                distance_entry));
     c.fastblock = literal && distance ? 1 : 0;
 }

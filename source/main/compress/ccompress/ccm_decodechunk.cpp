@@ -99,8 +99,7 @@ template <bool whole_window>
 std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, std::uint32_t& blockleft,
                         std::uint8_t* const out, const std::uint32_t r, const std::uint32_t n,
                         const std::uint32_t history) {
-    // The distance table follows the literal/length table (ccm_decodelzh).
-    const std::uint32_t* const distances = literals + ccm::fast_literal_size;
+    const std::uint32_t* const distances = literals + ccm::fast_distance_at;
     const std::uint8_t* const inlimit = bits.end - ccm::fast_input_margin;
     std::uint8_t* op = out + r;
     std::uint8_t* const opend = out + n;
@@ -208,8 +207,8 @@ std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::
         if (c.fastblock != 0 && c.blockleft >= literals_per_refill && n - r >= literals_per_refill &&
             bits.count < 64 && bits.end - bits.pos >= std::ptrdiff_t(ccm::fast_input_margin)) {
             std::uint32_t blockleft = c.blockleft;
-            r = history == ccm::window_size ? fast_loop<true>(c.fastliteral, bits, blockleft, out, r, n, history)
-                                            : fast_loop<false>(c.fastliteral, bits, blockleft, out, r, n, history);
+            r = history == ccm::window_size ? fast_loop<true>(c.fasttables, bits, blockleft, out, r, n, history)
+                                            : fast_loop<false>(c.fasttables, bits, blockleft, out, r, n, history);
             c.blockleft = std::uint16_t(blockleft);
             if (r == n) {
                 break;

@@ -19,8 +19,6 @@ struct DecodeArrays {
         std::uint8_t litlengths[ccm::literal_symbols];
         std::uint8_t smalllengths[ccm::code_length_symbols];
     } codes{};
-    // The distance table follows the literal/length table: the fast loop
-    // reaches both from one pointer.
     std::uint32_t fasttables[ccm::fast_literal_size + ccm::fast_distance_size];
 };
 
@@ -73,8 +71,7 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
     c.smalltable = arrays->codes.smalltable;
     c.litlengths = arrays->codes.litlengths;
     c.smalllengths = arrays->codes.smalllengths;
-    c.fastliteral = arrays->fasttables;
-    c.fastdistance = arrays->fasttables + ccm::fast_literal_size;
+    c.fasttables = arrays->fasttables;
     c.fastblock = 0;
     c.inbuffer = filebuffer.get();
 
@@ -138,7 +135,7 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
     }
     c.treeleft = c.treeright = c.littable = c.smalltable = nullptr;
     c.litlengths = c.smalllengths = nullptr;
-    c.fastliteral = c.fastdistance = nullptr;
+    c.fasttables = nullptr;
     c.fastblock = 0;
     c.inbuffer = nullptr;
     c.inpos = c.inend = c.payloadstart = nullptr;

@@ -17,7 +17,7 @@ void ccm_readblockheader(CCompress& c) {
     }
     ccm_readsmalllengths(c, ccm::distance_symbols, 4, ccm::no_zero_run);
     c.fastblock = 0;
-    if (c.result == ccm_ok && c.fastliteral != nullptr) {
+    if (c.result == ccm_ok && c.fasttables != nullptr) {
         ccm_buildfasttables(c);
     }
 }

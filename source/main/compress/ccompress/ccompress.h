@@ -141,10 +141,10 @@ public:
     std::uint8_t* window = nullptr;          // 8192 bytes, or the output ring of a file output
     std::uint8_t* inbuffer = nullptr;        // file input: payload bytes read ahead
     // Tables of the fast decoding loop, derived from the ones above after each
-    // block header (ccm_buildfasttables); fastblock is 1 while they hold the
+    // block header (ccm_buildfasttables): the literal/length table, and the
+    // distance table right after it; fastblock is 1 while they hold the
     // current block's codes.
-    std::uint32_t* fastliteral = nullptr;
-    std::uint32_t* fastdistance = nullptr;
+    std::uint32_t* fasttables = nullptr;
     std::uint8_t fastblock = 0;
 };
 

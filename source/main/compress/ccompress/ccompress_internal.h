@@ -57,6 +57,8 @@ constexpr std::uint32_t fast_distance_size = (1u << fast_distance_bits) + 7u * (
 static_assert(fast_literal_size <= fast_value_mask + 1 && fast_distance_size <= fast_value_mask + 1,
               "a subtable's start fits an entry's value");
 static_assert((1u << window_bits) + 1 <= fast_value_mask, "a distance's base fits an entry's value");
+// Where the distance table starts in fasttables.
+constexpr std::uint32_t fast_distance_at = fast_literal_size;
 
 // Sets the count entries from p, a power of two, to value: the run of one
 // code in a lookup table, 16 bytes at a time where the run is that long.
@@ -182,7 +184,7 @@ void ccm_readblockheader(CCompress& c);
 std::uint16_t ccm_decodesymbol(CCompress& c);
 std::uint16_t ccm_decodedistance(CCompress& c);
 
-// Derives fastliteral and fastdistance from the current block's codes and
+// Derives fasttables from the current block's codes and
 // sets fastblock when they decode exactly as littable and smalltable do: for
 // codes built from their lengths and for single-symbol codes. A block whose
 // set of lengths was empty keeps older tables, and is left to ccm_decodesymbol.

@@ -92,7 +92,7 @@ bool decodelzh(CCompress& c, const ccm::Block& b) {
     c.litlengths = arrays->litlengths;
     c.smalllengths = arrays->smalllengths;
     c.inbuffer = filebuffer.get();
-    c.fastliteral = c.fastdistance = nullptr;
+    c.fasttables = nullptr;
 
     ccr_init(c.incrc);
     ccr_init(c.outcrc);
