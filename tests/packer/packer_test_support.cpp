@@ -74,6 +74,44 @@ Bytes skewed_bytes(std::size_t size, std::uint32_t seed) {
     return b;
 }
 
+Bytes code_bytes(std::size_t size, std::uint32_t seed) {
+    Bytes b;
+    std::uint32_t s = seed | 1;
+    const std::uint8_t prologue[] = {0x55, 0x48, 0x89, 0xE5, 0x41, 0x57, 0x41, 0x56, 0x53, 0x48, 0x83, 0xEC};
+    const std::uint8_t epilogue[] = {0x48, 0x83, 0xC4, 0x18, 0x5B, 0x41, 0x5E, 0x41, 0x5F, 0x5D, 0xC3, 0xCC};
+    while (b.size() < size) {
+        b.insert(b.end(), prologue, prologue + sizeof prologue);
+        b.push_back(static_cast<std::uint8_t>(8 * (1 + next(s) % 8)));
+        const std::uint32_t instructions = 8 + next(s) % 40;
+        for (std::uint32_t i = 0; i < instructions; ++i) {
+            const auto reg = static_cast<std::uint8_t>(next(s) % 8);
+            const auto disp = static_cast<std::uint8_t>(8 * (next(s) % 16));
+            switch (next(s) % 7) {
+                case 0: b.insert(b.end(), {0x48, 0x8B, static_cast<std::uint8_t>(0x45 | reg << 3), disp}); break;
+                case 1: b.insert(b.end(), {0x48, 0x89, static_cast<std::uint8_t>(0x45 | reg << 3), disp}); break;
+                case 2: b.insert(b.end(), {0x48, 0x85, static_cast<std::uint8_t>(0xC0 | reg)}); break;
+                case 3: b.insert(b.end(), {0x74, static_cast<std::uint8_t>(next(s) % 64)}); break;
+                case 4: b.insert(b.end(), {0x31, static_cast<std::uint8_t>(0xC0 | reg << 3 | reg)}); break;
+                case 5: {
+                    // A call to one of a few hundred functions: rel32 little-endian.
+                    const std::uint32_t target = (next(s) % 300) * 64;
+                    b.insert(b.end(), {0xE8, static_cast<std::uint8_t>(target), static_cast<std::uint8_t>(target >> 8),
+                                       static_cast<std::uint8_t>(target >> 16), 0x00});
+                    break;
+                }
+                default:
+                    b.insert(b.end(), {0x48, 0x8D, static_cast<std::uint8_t>(0x05 | reg << 3),
+                                       static_cast<std::uint8_t>(next(s)), static_cast<std::uint8_t>(next(s)), 0x00,
+                                       0x00});
+                    break;
+            }
+        }
+        b.insert(b.end(), epilogue, epilogue + sizeof epilogue);
+    }
+    b.resize(size);
+    return b;
+}
+
 std::uint32_t crc32_of(const Bytes& data) {
     std::uint32_t crc = 0;
     ccr_init(crc);

@@ -12,6 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes random_bytes(std::size_t size, std::uint32_t seed);
 Bytes text_bytes(std::size_t size, std::uint32_t seed);     // words and lines, like prose
 Bytes skewed_bytes(std::size_t size, std::uint32_t seed);   // few distinct bytes, no long repeats
+Bytes code_bytes(std::size_t size, std::uint32_t seed);     // x86-like machine code: functions of common instructions
 
 // A long-form method-3 block around a bare lh5 stream, so the decoder reads
 // the stream even where storing would have been smaller.

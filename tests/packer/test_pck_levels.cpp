@@ -23,7 +23,7 @@ TEST(PackerLevels, BothRoundTripAndBestIsNoLarger) {
         const char* name;
         Bytes data;
     } cases[] = {{"text", text_bytes(400000, 7)},
-                 {"program", program_bytes(600000)},
+                 {"program", code_bytes(600000, 11)},
                  {"skewed", skewed_bytes(200000, 8)},
                  {"noise", random_bytes(30000, 9)}};
     for (const auto& c : cases) {
