@@ -11,8 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
   # independent peers of the lh5 format and the archive tools
   jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine
-  # the fastest DEFLATE decoder, a yardstick for the decoding benchmark
-  libdeflate-tools
+  # the fastest DEFLATE decoder, a yardstick for the decoding benchmark (its
+  # command-line tools for the whole process, its library in process)
+  libdeflate-tools libdeflate-dev
   # the demo diskette: assembler, FAT tools, emulator
   nasm dosfstools mtools qemu-system-x86
   # the manuals: the PDF typesetter (munkres spares its font tools the whole of

@@ -10,6 +10,7 @@
 //                                      original), .lzh (jlha's archive) and
 //                                      .blk (the long-form block)
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,34 @@ void track_by_track(benchmark::State& state, Run run) {
     report(state, t.original.size());
 }
 
+// The yardstick: the same bytes as a gzip stream from libdeflate's level 6,
+// decoded and CRC-checked by libdeflate in this process, memory to memory.
+// Another format (DEFLATE stores what it cannot compress; lh5 has no stored
+// blocks), so only a measure of what this machine gives the fastest decoder.
+void deflate_yardstick(benchmark::State& state, const BenchData& d) {
+    libdeflate_compressor* const compressor = libdeflate_alloc_compressor(6);
+    Bytes gz(libdeflate_gzip_compress_bound(compressor, d.original.size()));
+    gz.resize(libdeflate_gzip_compress(compressor, d.original.data(), d.original.size(), gz.data(), gz.size()));
+    libdeflate_free_compressor(compressor);
+    libdeflate_decompressor* const decompressor = libdeflate_alloc_decompressor();
+    Bytes out(d.original.size());
+    bool good = !gz.empty() && decompressor != nullptr;
+    for (auto _ : state) {
+        if (!good) {
+            break;
+        }
+        good = libdeflate_gzip_decompress(decompressor, gz.data(), gz.size(), out.data(), out.size(), nullptr) ==
+               LIBDEFLATE_SUCCESS;
+    }
+    libdeflate_free_decompressor(decompressor);
+    if (!good || out != d.original) {
+        state.SkipWithError("libdeflate did not reproduce the original");
+        return;
+    }
+    report(state, d.original.size());
+    state.counters["ratio%"] = 100.0 * double(gz.size()) / double(d.original.size());
+}
+
 void register_all() {
     const struct {
         const char* name;
@@ -172,6 +201,12 @@ void register_all() {
                                      [run](benchmark::State& s) { track_by_track(s, run); })
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("libdeflate/corpus/memory",
+                                 [](benchmark::State& s) { deflate_yardstick(s, corpus()); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("libdeflate/sample/memory",
+                                 [](benchmark::State& s) { deflate_yardstick(s, sample()); })
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

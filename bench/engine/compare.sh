@@ -8,7 +8,8 @@
 # of bench_engine: the engine beside the reference decoder (its decoding
 # before the fast loop), memory to memory, file to file, and track by track
 # as the setup program decodes a diskette (18,432-byte tracks, memory to
-# memory).
+# memory); and libdeflate's decoder in process on the same bytes, the
+# yardstick in the same run.
 # Figures move with the machine's load: compare ratios from one run.
 # Usage: bench/engine/compare.sh [BUILD-DIR]   (default: build)
 set -euo pipefail
@@ -68,12 +69,19 @@ done
 
 echo
 echo "in process (bench_engine, median of 3, MB/s of output)"
-"$bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
-  sed -n 's/^\(engine\|reference\)\/\([a-z]*\/[a-z]*\)_median .*MB\/s=\([0-9.]*\).*/\1 \2 \3/p' |
-  awk '{ v[$1 " " $2] = $3; if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
+# CSV keeps the figures unabbreviated; the MB/s counter is the 11th column.
+"$bench" --benchmark_repetitions=3 --benchmark_min_warmup_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '$1 ~ /_median"$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); split($1, p, "/");
+                              print p[1], p[2] "/" p[3], $11 }' |
+  awk '{ v[$1 " " $2] = $3; if ($1 != "libdeflate" && !($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
        END { for (i = 1; i <= n; ++i) { k = order[i]
                printf "  %-15s engine %8.1f  reference %8.1f  engine / reference %.2f\n",
-                      k, v["engine " k], v["reference " k], v["engine " k] / v["reference " k] } }'
+                      k, v["engine " k], v["reference " k], v["engine " k] / v["reference " k] }
+             print "  yardstick, libdeflate in process on its own gzip level 6 of the same bytes:"
+             for (i = 1; i <= n; ++i) { k = order[i]
+               if (("libdeflate " k) in v)
+                 printf "  %-15s libdeflate %8.1f  engine / libdeflate %.2f\n",
+                        k, v["libdeflate " k], v["engine " k] / v["libdeflate " k] } }'
 echo "  (tracks: 80 tracks of 18,432 bytes decoded one by one, memory to memory)"
 echo "  goal: 700 MB/s or more in process on the corpus"
 echo "machine after: $(uptime | sed 's/.*load/load/')"
