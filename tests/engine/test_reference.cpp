@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "block_format.h"
 #include "ccm_referencedecompress1.h"
 #include "engine_test_support.h"
 
@@ -152,6 +153,31 @@ TEST(AgainstReference, MemoryOutputOverItsOwnInput) {
         EXPECT_EQ(codes[0], codes[1]);
         EXPECT_TRUE(results[0] == results[1]);
     }
+}
+
+// The payload's running CRC covers its bytes as the reader took them in, also
+// where the output then lands on them: the same as with an output elsewhere.
+TEST(PayloadCrc, CoversThePayloadAsReadWhenTheOutputLandsOnIt) {
+    Bytes original;
+    const Bytes payload = mixed_stream(3000, 2, original);
+    const Bytes block = frame_long(3, original, payload);
+    auto incrc_of = [&](std::ptrdiff_t shift, bool overlapping) {
+        const std::size_t margin = block.size() + original.size();
+        Bytes memory(2 * margin + original.size(), 0x5A);
+        std::copy(block.begin(), block.end(), memory.begin() + std::ptrdiff_t(margin));
+        Bytes elsewhere(original.size());
+        CCompress engine;
+        engine.reporterrors = 0;
+        ccm_setinputmemory(engine, memory.data() + margin, 0, std::int32_t(block.size()));
+        ccm_setoutputmemory(engine, overlapping ? memory.data() + margin + shift : elsewhere.data(), 0,
+                            std::uint32_t(original.size()));
+        EXPECT_EQ(ccm_decompress1(engine), ccm_ok);
+        return engine.incrc;
+    };
+    // The output's last chunk lands on the header and the first 50 payload
+    // bytes, all read by then.
+    const std::ptrdiff_t shift = -std::ptrdiff_t(original.size()) + std::ptrdiff_t(block_format::long_header_size) + 50;
+    EXPECT_EQ(incrc_of(shift, true), incrc_of(0, false));
 }
 
 // A match before the first output byte reads the window as the run left it:

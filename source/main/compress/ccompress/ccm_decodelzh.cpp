@@ -36,6 +36,17 @@ bool output_overlaps_input(const CCompress& c, const ccm::Block& b) {
     return out < in + b.length && in < out + b.originalsize;
 }
 
+// Adds the memory payload's bytes the reader has taken in since done to
+// incrc, while they are still in the cache, and before the chunk's output
+// can land on them; done moves on to the reader's position. A file input's
+// bytes are added as they are read.
+void add_taken_to_incrc(CCompress& c, const std::uint8_t*& done) {
+    if (c.inkind == ccm_kindmemory && c.inpos > done) {
+        ccr_update(done, std::uint32_t(c.inpos - done), c.incrc);
+        done = c.inpos;
+    }
+}
+
 }  // namespace
 
 // A memory output is decoded in place, chunk after chunk; a file output into
@@ -93,6 +104,7 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
     c.copydistance = 0;
     c.outleft = b.originalsize;
 
+    const std::uint8_t* incrcpos = c.payloadstart;
     std::uint32_t ringpos = ccm::window_size;
     while (c.outleft > 0 && c.result == ccm_ok) {
         const std::uint32_t n = std::min(c.outleft, ccm::window_size);
@@ -111,6 +123,7 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
             history = ccm::window_size;
         }
         const std::uint32_t made = ccm_decodechunk(c, chunk, n, history);
+        add_taken_to_incrc(c, incrcpos);
         if (made < n) {
             // The chunk in which decoding failed is written as the window
             // would hold it: the rest is the previous chunk's bytes, or for
@@ -126,13 +139,7 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
         c.outleft -= n;
         ccm::announce(c, std::uint64_t(b.originalsize) - c.outleft, b.originalsize);
     }
-    if (c.inkind == ccm_kindmemory) {
-        // The payload bytes the reader took in.
-        const auto taken = std::uint32_t(c.inpos - c.payloadstart);
-        if (taken > 0) {
-            ccr_update(c.payloadstart, taken, c.incrc);
-        }
-    }
+    add_taken_to_incrc(c, incrcpos);  // what the start took in, when nothing was decoded
     c.treeleft = c.treeright = c.littable = c.smalltable = nullptr;
     c.litlengths = c.smalllengths = nullptr;
     c.fasttables = nullptr;
