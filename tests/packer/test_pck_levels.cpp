@@ -24,6 +24,8 @@ TEST(PackerLevels, BothRoundTripAndBestIsNoLarger) {
         Bytes data;
     } cases[] = {{"text", text_bytes(400000, 7)},
                  {"program", code_bytes(600000, 11)},
+                 // Here the long chains' parse alone comes out 19 bytes larger.
+                 {"program where the long chains parse worse", code_bytes(50000, 4)},
                  {"skewed", skewed_bytes(200000, 8)},
                  {"noise", random_bytes(30000, 9)}};
     for (const auto& c : cases) {

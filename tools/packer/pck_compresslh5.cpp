@@ -177,7 +177,15 @@ std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t 
     std::vector<Encoding> encodings(stretches);
     pck::parallel_for(
         stretches,
-        [&](std::size_t i) { encodings[i] = encode_stretch(data, size, i * stretch_size, effort); },
+        [&](std::size_t i) {
+            encodings[i] = encode_stretch(data, size, i * stretch_size, effort);
+            if (level == PckLevel::best) {
+                // The long chains' parse is not smaller on every stretch: the
+                // strongest level keeps whichever of the two is.
+                Encoding normal = encode_stretch(data, size, i * stretch_size, pck::effort_of(PckLevel::normal));
+                if (normal.bits < encodings[i].bits) encodings[i] = std::move(normal);
+            }
+        },
         [&](std::size_t finished) {
             if (progress) progress(std::min(size, finished * stretch_size), size);
         });
