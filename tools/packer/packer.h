@@ -19,7 +19,7 @@ using PckProgress = std::function<void(std::size_t done, std::size_t total)>;
 // parse; best walks long hash chains and parses again while that makes the
 // stream smaller, and keeps the normal level's encoding of a stretch where
 // that one is smaller, so it is never larger. Both beat jlha's -lh5- in size;
-// best takes about two and a half times as long for some 0.2 % less.
+// best takes two to three times as long for some 0.2 % less.
 enum class PckLevel { normal, best };
 
 // The lh5 bit stream of size bytes (8 KB window, matches of 3 to 256 bytes,

@@ -34,7 +34,7 @@ const QarcCommandRegistration registration({"compress", "compress [--best] IN OU
                                             "(lh5) with the CRC-32 of the data and of the payload, or method 2\n"
                                             "(stored) when compression does not make it smaller. 'qarc decode'\n"
                                             "turns OUT back into IN. --best searches harder for a\n"
-                                            "slightly smaller block, taking about twice as long.\n",
+                                            "slightly smaller block, taking two to three times as long.\n",
                                             run_compress});
 
 }  // namespace
