@@ -32,6 +32,7 @@ struct DecodingArrays {
     std::vector<std::uint16_t> littable = std::vector<std::uint16_t>(4096);
     std::vector<std::uint16_t> smalltable = std::vector<std::uint16_t>(256);
     std::vector<std::uint8_t> litlengths = std::vector<std::uint8_t>(510);
+    std::vector<std::uint8_t> littablelengths = std::vector<std::uint8_t>(510);
     std::vector<std::uint8_t> smalllengths = std::vector<std::uint8_t>(19);
 
     void lend_to(CCompress& c) {
@@ -40,6 +41,7 @@ struct DecodingArrays {
         c.littable = littable.data();
         c.smalltable = smalltable.data();
         c.litlengths = litlengths.data();
+        c.littablelengths = littablelengths.data();
         c.smalllengths = smalllengths.data();
     }
 };

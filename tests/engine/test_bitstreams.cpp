@@ -214,25 +214,46 @@ TEST(BitStreams, MatchesAcrossChunksAndFullWindowDistance) {
     expect_decodes(w, expected);
 }
 
-TEST(BitStreams, AllZeroLengthSetKeepsTheTable) {
-    // A literal count of 4 with four zero lengths passes the completeness test
-    // and leaves the fresh table alone: every symbol is 0 and costs no bits.
-    Lh5Writer raw;
-    raw.bits.put(5, 16);
-    raw.bits.put(19, 5);
+// A block header whose literal count of 4 comes with four zero lengths: the
+// set is empty, which passes the completeness test and keeps the table
+// before it. The distance code is the single symbol 0.
+void put_empty_literal_set_block(BitWriter& bits, std::uint16_t count) {
+    bits.put(count, 16);
+    bits.put(19, 5);
     for (int s = 0; s < 19; ++s) {
-        raw.bits.put_small_length(s < 13 ? 4 : 5);
+        bits.put_small_length(s < 13 ? 4 : 5);
         if (s == 2) {
-            raw.bits.put(0, 2);
+            bits.put(0, 2);
         }
     }
-    raw.bits.put(4, 9);
+    bits.put(4, 9);
     for (int i = 0; i < 4; ++i) {
-        raw.bits.put_code(Lh5Writer::full_code_length_code().lengths, 0);
+        bits.put_code(Lh5Writer::full_code_length_code().lengths, 0);
     }
-    raw.bits.put(0, 4);
-    raw.bits.put(0, 4);
+    bits.put(0, 4);
+    bits.put(0, 4);
+}
+
+TEST(BitStreams, AllZeroLengthSetKeepsTheTable) {
+    // The first block leaves the fresh table alone: every symbol is 0 and
+    // costs no bits.
+    Lh5Writer raw;
+    put_empty_literal_set_block(raw.bits, 5);
     expect_decodes(raw, Bytes(5, 0));
+}
+
+TEST(BitStreams, AllZeroLengthSetKeepsTheCodeOfTheBlockBefore) {
+    // The block before has A = 0, B = 10, C = 11 and two symbols, too few for
+    // anything but its fast table; the empty set keeps its code, whose
+    // lookup of the bits 10 then gives B three times at no cost.
+    Lh5Writer w;
+    w.block(2, Lh5Writer::full_code_length_code(), Lh5Code::of(lengths_of(510, {{'A', 1}, {'B', 2}, {'C', 2}}, 0)),
+            Lh5Code::only(0));
+    w.literal('A');
+    w.literal('B');
+    put_empty_literal_set_block(w.bits, 3);
+    w.bits.put(2, 2);
+    expect_decodes(w, {'A', 'B', 'B', 'B', 'B'});
 }
 
 TEST(BitStreams, MatchBeforeTheFirstByteReadsZeros) {

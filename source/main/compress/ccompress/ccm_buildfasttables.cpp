@@ -114,7 +114,8 @@ void ccm_buildfasttables(CCompress& c) {
     std::uint32_t* const distances = c.fasttables + ccm::fast_distance_at;
     const bool literal =
         all_zero(c.litlengths, ccm::literal_symbols)
-            ? build_single(c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.fasttables, literal_entry)
+            ? ccm::build_littable(c) &&
+                  build_single(c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.fasttables, literal_entry)
             : build_canonical(c.litlengths, ccm::literal_symbols, ccm::fast_literal_bits, ccm::fast_literal_subbits,
                               ccm::fast_literal_size, c.fasttables, literal_entry);
     const bool distance =

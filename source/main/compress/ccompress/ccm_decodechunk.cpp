@@ -67,13 +67,6 @@ inline void copy_fast(std::uint8_t* op, std::uint32_t distance, std::uint32_t le
     }
 }
 
-// The literal/length entry for the code at the top of buffer when the main
-// table's entry e says it is longer than fast_literal_bits.
-inline std::uint32_t literal_subentry(const std::uint32_t* literals, std::uint32_t e, std::uint64_t buffer) {
-    return literals[((e >> ccm::fast_value_shift) & ccm::fast_value_mask) +
-                    std::uint32_t((buffer << ccm::fast_literal_bits) >> (64 - ccm::fast_literal_subbits))];
-}
-
 // Literals the fast loop takes after one refill; each has a code of at most
 // fast_literal_bits (a longer one goes the subtable's way).
 constexpr int literals_per_refill = 4;
@@ -134,7 +127,7 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
             continue;
         }
         if (e & ccm::fast_subtable) {
-            e = literal_subentry(literals, e, bits.buffer);
+            e = ccm::literal_subentry(literals, e, bits.buffer);
             if (e & ccm::fast_literal) {
                 --left;
                 bits.drop(int(e & 0xFF));

@@ -17,6 +17,7 @@ struct DecodeArrays {
         std::uint16_t littable[1 << ccm::literal_table_bits];
         std::uint16_t smalltable[1 << ccm::small_table_bits];
         std::uint8_t litlengths[ccm::literal_symbols];
+        std::uint8_t littablelengths[ccm::literal_symbols];
         std::uint8_t smalllengths[ccm::code_length_symbols];
     } codes{};
     std::uint32_t fasttables[ccm::fast_literal_size + ccm::fast_distance_size];
@@ -82,6 +83,8 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
     c.smalltable = arrays->codes.smalltable;
     c.litlengths = arrays->codes.litlengths;
     c.smalllengths = arrays->codes.smalllengths;
+    c.littablelengths = arrays->codes.littablelengths;
+    c.littablestale = 0;
     c.fasttables = arrays->fasttables;
     c.fastblock = 0;
     c.inbuffer = filebuffer.get();
@@ -141,7 +144,8 @@ bool ccm_decodelzh(CCompress& c, const ccm::Block& b) {
     }
     add_taken_to_incrc(c, incrcpos);  // what the start took in, when nothing was decoded
     c.treeleft = c.treeright = c.littable = c.smalltable = nullptr;
-    c.litlengths = c.smalllengths = nullptr;
+    c.litlengths = c.smalllengths = c.littablelengths = nullptr;
+    c.littablestale = 0;
     c.fasttables = nullptr;
     c.fastblock = 0;
     c.inbuffer = nullptr;

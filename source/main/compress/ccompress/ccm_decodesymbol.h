@@ -49,6 +49,20 @@ inline std::uint16_t ccm_decodesymbol(CCompress& c, ccm::Bits& bits) {
     if (!ccm::refill(c, bits)) {
         return 0;
     }
+    if (c.fastblock != 0) {
+        // The fast table decodes as littable would: its longest lookup, 16
+        // bits, is at hand after the refill.
+        std::uint32_t e = c.fasttables[bits.peek(ccm::fast_literal_bits)];
+        if (e & ccm::fast_subtable) {
+            e = ccm::literal_subentry(c.fasttables, e, bits.buffer);
+        }
+        bits.drop(int(e & 0xFF));
+        const std::uint32_t value = e >> ccm::fast_value_shift;
+        return std::uint16_t(e & ccm::fast_literal ? value & 0xFF : value + 253);
+    }
+    if (!ccm::build_littable(c)) {
+        return 0;
+    }
     const std::uint32_t symbol =
         ccm::take_code(c, bits, c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.litlengths);
     return symbol < std::uint32_t(ccm::literal_symbols) ? std::uint16_t(symbol) : 0;

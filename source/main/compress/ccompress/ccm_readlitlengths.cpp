@@ -14,6 +14,7 @@ void ccm_readlitlengths(CCompress& c) {
         for (int i = 0; i < 1 << ccm::literal_table_bits; ++i) {
             c.littable[i] = symbol;
         }
+        c.littablestale = 0;
         return;
     }
     if (n > ccm::literal_symbols) {
@@ -40,5 +41,16 @@ void ccm_readlitlengths(CCompress& c) {
         i += zeros;
     }
     std::memset(c.litlengths + i, 0, std::size_t(ccm::literal_symbols - i));
-    ccm_buildtable(c, ccm::literal_symbols, c.litlengths, ccm::literal_table_bits, c.littable);
+    // Lengths come from symbols 3..18, so none is over 16. An empty set keeps
+    // littable as it is, built or still to be built from the lengths before.
+    const std::uint32_t units = ccm::code_space(c.litlengths, ccm::literal_symbols);
+    if (units == 0) {
+        return;
+    }
+    if (units != 0x10000u) {
+        c.result = ccm_badtable;
+        return;
+    }
+    std::memcpy(c.littablelengths, c.litlengths, ccm::literal_symbols);
+    c.littablestale = 1;
 }

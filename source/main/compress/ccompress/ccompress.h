@@ -33,8 +33,10 @@
 //     (ccm_readsmalllengths), the literal/length lengths (ccm_readlitlengths,
 //     decoding them with ccm_takesymbol) and the distance code
 //     (ccm_readsmalllengths again); ccm_buildtable turns each set of lengths
-//     into a lookup table and trees, and ccm_buildfasttables derives the
-//     fast loop's tables from them. A literal is one output byte; a match
+//     into a lookup table and trees (the literal/length one only when a
+//     symbol needs it), and ccm_buildfasttables derives the fast loop's
+//     tables from the lengths; while a block has them, ccm_decodesymbol
+//     decodes from them too. A literal is one output byte; a match
 //     symbol is followed by ccm_decodedistance (ccm_decodedistance.h) and
 //     copies from up to 8192 bytes back, a match that does not fit the chunk
 //     carrying over into the next one. While a block has fast tables and
@@ -146,6 +148,12 @@ public:
     // current block's codes.
     std::uint32_t* fasttables = nullptr;
     std::uint8_t fastblock = 0;
+    // littable is built when it is first needed: a block with fast tables
+    // decodes without it. littablestale is 1 while it is yet to be built from
+    // littablelengths (510 entries), the lengths of the last set that was not
+    // empty.
+    std::uint8_t* littablelengths = nullptr;
+    std::uint8_t littablestale = 0;
 };
 
 // Setters; the memory ones refuse an offset or length of -1 or below (and

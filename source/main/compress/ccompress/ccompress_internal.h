@@ -60,6 +60,13 @@ static_assert((1u << window_bits) + 1 <= fast_value_mask, "a distance's base fit
 // Where the distance table starts in fasttables.
 constexpr std::uint32_t fast_distance_at = fast_literal_size;
 
+// The literal/length entry for the code at the top of buffer when the main
+// table's entry e says it is longer than fast_literal_bits.
+inline std::uint32_t literal_subentry(const std::uint32_t* literals, std::uint32_t e, std::uint64_t buffer) {
+    return literals[((e >> fast_value_shift) & fast_value_mask) +
+                    std::uint32_t((buffer << fast_literal_bits) >> (64 - fast_literal_subbits))];
+}
+
 // Sets the count entries from p, a power of two, to value: the run of one
 // code in a lookup table, 16 bytes at a time where the run is that long.
 template <typename T>
@@ -166,13 +173,39 @@ inline std::uint16_t ccm_takesymbol(CCompress& c, const std::uint16_t* table, in
 // Sets "Bad table" on a header that does not fit the alphabet.
 void ccm_readsmalllengths(CCompress& c, int nn, int nbit, int special);
 
-// Reads the 510 literal/length code lengths and builds littable.
+// Reads the 510 literal/length code lengths. A set that is not empty must
+// fill the code space ("Bad table" otherwise); littable is built from it when
+// it is first needed (ccm::build_littable).
 void ccm_readlitlengths(CCompress& c);
 
 // Builds the lookup table and trees of a canonical code from its lengths.
 // False, with "Bad table", when the lengths do not fill the code space.
 bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int tablebits,
                     std::uint16_t* table);
+
+namespace ccm {
+
+// The units of the 65,536-unit code space that a set of code lengths takes: a
+// length L (1..16) takes 2^(16-L). 0 for an empty set (every length 0).
+inline std::uint32_t code_space(const std::uint8_t* lengths, int nchar) {
+    std::uint32_t units = 0;
+    for (int s = 0; s < nchar; ++s) {
+        units += lengths[s] != 0 ? 0x10000u >> lengths[s] : 0;
+    }
+    return units;
+}
+
+// Builds littable from littablelengths when it is stale. Their set filled the
+// code space, so the build does not fail; false, with result set, if it does.
+inline bool build_littable(CCompress& c) {
+    if (c.littablestale != 0) {
+        c.littablestale = 0;
+        return ccm_buildtable(c, literal_symbols, c.littablelengths, literal_table_bits, c.littable);
+    }
+    return true;
+}
+
+}  // namespace ccm
 
 // Reads the header of the next Huffman block: symbol count and three codes.
 void ccm_readblockheader(CCompress& c);

@@ -72,6 +72,7 @@ struct DecodeArrays {
     std::uint16_t littable[1 << ccm::literal_table_bits];
     std::uint16_t smalltable[1 << ccm::small_table_bits];
     std::uint8_t litlengths[ccm::literal_symbols];
+    std::uint8_t littablelengths[ccm::literal_symbols];
     std::uint8_t smalllengths[ccm::code_length_symbols];
 };
 
@@ -90,6 +91,8 @@ bool decodelzh(CCompress& c, const ccm::Block& b) {
     c.littable = arrays->littable;
     c.smalltable = arrays->smalltable;
     c.litlengths = arrays->litlengths;
+    c.littablelengths = arrays->littablelengths;
+    c.littablestale = 0;
     c.smalllengths = arrays->smalllengths;
     c.inbuffer = filebuffer.get();
     c.fasttables = nullptr;
@@ -129,7 +132,8 @@ bool decodelzh(CCompress& c, const ccm::Block& b) {
         }
     }
     c.treeleft = c.treeright = c.littable = c.smalltable = nullptr;
-    c.litlengths = c.smalllengths = nullptr;
+    c.litlengths = c.smalllengths = c.littablelengths = nullptr;
+    c.littablestale = 0;
     c.inbuffer = nullptr;
     c.inpos = c.inend = c.payloadstart = nullptr;
     return c.result == ccm_ok;
