@@ -21,6 +21,9 @@ void ccm_readlitlengths(CCompress& c) {
         c.result = ccm_badtable;
         return;
     }
+    // The code space the lengths take: a length L (1..16) takes 2^(16-L) of
+    // 65,536 units. Lengths come from symbols 3..18, so none is over 16.
+    std::uint32_t units = 0;
     int i = 0;
     while (i < n) {
         const int symbol = ccm_takesymbol(c, c.smalltable, ccm::small_table_bits, ccm::code_length_symbols,
@@ -30,6 +33,7 @@ void ccm_readlitlengths(CCompress& c) {
         }
         if (symbol > 2) {
             c.litlengths[i++] = std::uint8_t(symbol - 2);
+            units += 0x10000u >> (symbol - 2);
             continue;
         }
         const int zeros = symbol == 0 ? 1 : symbol == 1 ? ccm_takebits(c, 4) + 3 : ccm_takebits(c, 9) + 20;
@@ -41,9 +45,8 @@ void ccm_readlitlengths(CCompress& c) {
         i += zeros;
     }
     std::memset(c.litlengths + i, 0, std::size_t(ccm::literal_symbols - i));
-    // Lengths come from symbols 3..18, so none is over 16. An empty set keeps
-    // littable as it is, built or still to be built from the lengths before.
-    const std::uint32_t units = ccm::code_space(c.litlengths, ccm::literal_symbols);
+    // An empty set keeps littable as it is, built or still to be built from
+    // the lengths before.
     if (units == 0) {
         return;
     }

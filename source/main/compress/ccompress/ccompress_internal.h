@@ -185,16 +185,6 @@ bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int ta
 
 namespace ccm {
 
-// The units of the 65,536-unit code space that a set of code lengths takes: a
-// length L (1..16) takes 2^(16-L). 0 for an empty set (every length 0).
-inline std::uint32_t code_space(const std::uint8_t* lengths, int nchar) {
-    std::uint32_t units = 0;
-    for (int s = 0; s < nchar; ++s) {
-        units += lengths[s] != 0 ? 0x10000u >> lengths[s] : 0;
-    }
-    return units;
-}
-
 // Builds littable from littablelengths when it is stale. Their set filled the
 // code space, so the build does not fail; false, with result set, if it does.
 inline bool build_littable(CCompress& c) {
