@@ -70,6 +70,7 @@ inline void copy_fast(std::uint8_t* op, std::uint32_t distance, std::uint32_t le
 // Literals the fast loop takes after one refill; each has a code of at most
 // fast_literal_bits (a longer one goes the subtable's way).
 constexpr int literals_per_refill = 4;
+static_assert(copy_overshoot >= literals_per_refill, "the room a match needs leaves room for literals after it");
 
 // After the eight-byte refill all 64 bits of the word are payload and at
 // least refill_guarantee are counted. What one step of the fast loop takes
@@ -88,6 +89,11 @@ static_assert(ccm::longest_code + ccm::longest_distance_code + ccm::most_extra_b
 // that reaches back past the output's history (the careful loop takes those).
 // With whole_window every distance is in reach: the history holds a window.
 // Returns the new r; blockleft and bits move on with it.
+//
+// The loop keeps the bit input in registers. Only the low 6 bits of its
+// count are the count: a literal's whole entry is subtracted, whose low byte
+// is the code's length and whose upper bits change only the bits above
+// those 6 (the true count stays within 12..63, so mod 64 is exact).
 template <bool whole_window>
 std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, std::uint32_t& blockleft,
                         std::uint8_t* const out, const std::uint32_t r, const std::uint32_t n,
@@ -96,68 +102,96 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
     const std::uint8_t* const inlimit = bits.end - ccm::fast_input_margin;
     std::uint8_t* op = out + r;
     std::uint8_t* const opend = out + n;
+    std::uint8_t* const literalsend = opend - literals_per_refill;
     std::uint32_t left = blockleft;
-    bits.refill_from_memory();
+    std::uint64_t buffer = bits.buffer;
+    std::uint32_t count = std::uint32_t(bits.count);
+    const std::uint8_t* pos = bits.pos;
+    // The eight-byte refill of ccm::Bits, on the count's low 6 bits.
+    const auto refill = [&] {
+        buffer |= ccm::load_big_endian64(pos) >> (count & 63);
+        pos += (~count & 63) >> 3;
+        count |= 56;
+    };
+    const auto peek_literal = [&] { return literals[std::uint32_t(buffer >> (64 - ccm::fast_literal_bits))]; };
+    refill();
     // e is the next symbol's main-table entry, looked up before the refill
     // that precedes its consumption.
-    std::uint32_t e = literals[bits.peek(ccm::fast_literal_bits)];
+    std::uint32_t e = peek_literal();
     do {
-        bits.refill_from_memory();
+        refill();
         if (e & ccm::fast_literal) {
             std::uint8_t* const first = op;
-            bits.drop(int(e & 0xFF));
+            buffer <<= (e & 63);
+            count -= e;
             *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-            e = literals[bits.peek(ccm::fast_literal_bits)];
+            e = peek_literal();
             if (e & ccm::fast_literal) {
-                bits.drop(int(e & 0xFF));
+                buffer <<= (e & 63);
+                count -= e;
                 *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                e = literals[bits.peek(ccm::fast_literal_bits)];
+                e = peek_literal();
                 if (e & ccm::fast_literal) {
-                    bits.drop(int(e & 0xFF));
+                    buffer <<= (e & 63);
+                    count -= e;
                     *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                    e = literals[bits.peek(ccm::fast_literal_bits)];
+                    e = peek_literal();
                     if (e & ccm::fast_literal) {
-                        bits.drop(int(e & 0xFF));
+                        buffer <<= (e & 63);
+                        count -= e;
                         *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                        e = literals[bits.peek(ccm::fast_literal_bits)];
+                        e = peek_literal();
                     }
                 }
             }
             left -= std::uint32_t(op - first);
+            if (op > literalsend) {
+                break;
+            }
             continue;
         }
         if (e & ccm::fast_subtable) {
-            e = ccm::literal_subentry(literals, e, bits.buffer);
+            e = ccm::literal_subentry(literals, e, buffer);
             if (e & ccm::fast_literal) {
                 --left;
-                bits.drop(int(e & 0xFF));
+                buffer <<= (e & 63);
+                count -= e;
                 *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                e = literals[bits.peek(ccm::fast_literal_bits)];
+                e = peek_literal();
+                if (op > literalsend) {
+                    break;
+                }
                 continue;
             }
         }
         const std::uint32_t length = e >> ccm::fast_value_shift;
-        std::uint32_t d = distances[std::uint32_t((bits.buffer << (e & 0xFF)) >> (64 - ccm::fast_distance_bits))];
+        std::uint32_t d = distances[std::uint32_t((buffer << (e & 0xFF)) >> (64 - ccm::fast_distance_bits))];
         if (d & ccm::fast_subtable) {
             d = distances[((d >> ccm::fast_value_shift) & ccm::fast_value_mask) +
-                          std::uint32_t((bits.buffer << ((e & 0xFF) + ccm::fast_distance_bits)) >>
+                          std::uint32_t((buffer << ((e & 0xFF) + ccm::fast_distance_bits)) >>
                                         (64 - ccm::fast_distance_subbits))];
         }
-        const int codes = int(e & 0xFF) + int(d & 0xFF);  // both codes and the extra bits
-        const int extra = int(d >> 8) & 0xF;
+        const std::uint32_t codes = (e & 0xFF) + (d & 0xFF);  // both codes and the extra bits
+        const std::uint32_t extra = (d >> 8) & 0xF;
         const std::uint32_t distance =
-            (d >> ccm::fast_value_shift) + std::uint32_t(((bits.buffer << (codes - extra)) >> 1) >> (63 - extra));
+            (d >> ccm::fast_value_shift) + std::uint32_t(((buffer << (codes - extra)) >> 1) >> (63 - extra));
+        // The room for the match and its overshoot leaves room for a run of
+        // literals after it.
         if (std::uint32_t(opend - op) < length + copy_overshoot ||
             (!whole_window && std::uint32_t(op - out) + history < distance)) {
             break;  // e is this match's entry, not yet consumed: the careful loop takes it
         }
         --left;
-        bits.drop(codes);
-        e = literals[bits.peek(ccm::fast_literal_bits)];
+        buffer <<= codes;
+        count -= codes;
+        e = peek_literal();
         copy_fast(op, distance, length);
         op += length;
-    } while (left >= literals_per_refill && bits.pos <= inlimit && op <= opend - literals_per_refill);
+    } while (left >= literals_per_refill && pos <= inlimit);
     blockleft = left;
+    bits.buffer = buffer;
+    bits.count = std::int32_t(count & 63);
+    bits.pos = pos;
     return std::uint32_t(op - out);
 }
 
