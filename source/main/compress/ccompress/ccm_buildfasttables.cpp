@@ -7,8 +7,9 @@ namespace {
 // the subtable under their first bits. A set of lengths that is not empty has
 // passed ccm_buildtable's completeness test, so longer codes take the top of
 // the code space: every prefix from the first longer code's on roots a
-// subtable. False when a length does not fit the tables.
-template <typename Entry>
+// subtable, whose start a subtable entry holds at value_shift. False when a
+// length does not fit the tables.
+template <int value_shift, typename Entry>
 bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbits, std::uint32_t size,
                      std::uint32_t* table, Entry entry) {
     const int longest = bits + subbits;
@@ -39,7 +40,7 @@ bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbi
         return false;
     }
     for (std::uint32_t prefix = firstlong; prefix < mainsize; ++prefix) {
-        table[prefix] = (mainsize + (prefix - firstlong) * (1u << subbits)) << ccm::fast_value_shift | ccm::fast_subtable;
+        table[prefix] = (mainsize + (prefix - firstlong) * (1u << subbits)) << value_shift | ccm::fast_subtable;
     }
     for (int s = 0; s < nchar; ++s) {
         const int len = lengths[s];
@@ -56,7 +57,7 @@ bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbi
         } else {
             const std::uint32_t prefix = c >> (len - bits);
             const std::uint32_t rest = c & ((1u << (len - bits)) - 1);
-            run = table + ((table[prefix] >> ccm::fast_value_shift) & ccm::fast_value_mask) + (rest << (longest - len));
+            run = table + ((table[prefix] & ~ccm::fast_subtable) >> value_shift) + (rest << (longest - len));
             span = 1u << (longest - len);
         }
         ccm::fill_run(run, e, span);
@@ -72,12 +73,14 @@ std::uint32_t literal_entry(int symbol, int length) {
 }
 
 // Distance symbol 0 is 1 byte back, 1 is 2 back, k from 2 on 2^(k-1) + 1
-// back plus k - 1 extra bits. The entry's low byte counts the code and the
-// extra bits together: the loop drops both with one shift.
+// back plus k - 1 extra bits. The entry counts the code and the extra bits
+// together, so that the loop drops both with one shift, and masks the extra
+// bits' value.
 std::uint32_t distance_entry(int symbol, int length) {
     const std::uint32_t extra = symbol >= 2 ? std::uint32_t(symbol - 1) : 0;
     const std::uint32_t back = symbol >= 2 ? (1u << (symbol - 1)) + 1 : std::uint32_t(symbol) + 1;
-    return back << ccm::fast_value_shift | extra << 8 | (std::uint32_t(length) + extra);
+    return back << ccm::fast_distance_value_shift | ((1u << extra) - 1) << ccm::fast_distance_extra_shift |
+           (std::uint32_t(length) + extra);
 }
 
 bool all_zero(const std::uint8_t* lengths, int nchar) {
@@ -116,14 +119,14 @@ void ccm_buildfasttables(CCompress& c) {
         all_zero(c.litlengths, ccm::literal_symbols)
             ? ccm::build_littable(c) &&
                   build_single(c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.fasttables, literal_entry)
-            : build_canonical(c.litlengths, ccm::literal_symbols, ccm::fast_literal_bits, ccm::fast_literal_subbits,
+            : build_canonical<ccm::fast_value_shift>(c.litlengths, ccm::literal_symbols, ccm::fast_literal_bits, ccm::fast_literal_subbits,
                               ccm::fast_literal_size, c.fasttables, literal_entry);
     const bool distance =
         literal &&
         (all_zero(c.smalllengths, ccm::distance_symbols)
              ? build_single(c.smalltable, ccm::small_table_bits, ccm::distance_symbols, distances,
                             distance_entry)
-             : build_canonical(c.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits,
+             : build_canonical<ccm::fast_distance_value_shift>(c.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits,
                                ccm::fast_distance_subbits, ccm::fast_distance_size, distances,
                                distance_entry));
     c.fastblock = literal && distance ? 1 : 0;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 
 #include "ccm_decodedistance.h"
 #include "ccm_decodesymbol.h"
@@ -167,14 +168,16 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
         const std::uint32_t length = e >> ccm::fast_value_shift;
         std::uint32_t d = distances[std::uint32_t((buffer << (e & 0xFF)) >> (64 - ccm::fast_distance_bits))];
         if (d & ccm::fast_subtable) {
-            d = distances[((d >> ccm::fast_value_shift) & ccm::fast_value_mask) +
+            d = distances[((d & ~ccm::fast_subtable) >> ccm::fast_distance_value_shift) +
                           std::uint32_t((buffer << ((e & 0xFF) + ccm::fast_distance_bits)) >>
                                         (64 - ccm::fast_distance_subbits))];
         }
-        const std::uint32_t codes = (e & 0xFF) + (d & 0xFF);  // both codes and the extra bits
-        const std::uint32_t extra = (d >> 8) & 0xF;
+        const std::uint32_t codes = (e & 0xFF) + (d & ccm::fast_distance_codes_mask);  // both codes, extra bits
+        // The extra bits end where the match's bits do: rotating the word by
+        // that many bits brings them to its bottom.
         const std::uint32_t distance =
-            (d >> ccm::fast_value_shift) + std::uint32_t(((buffer << (codes - extra)) >> 1) >> (63 - extra));
+            (d >> ccm::fast_distance_value_shift) +
+            (std::uint32_t(std::rotl(buffer, int(codes))) & ((d >> ccm::fast_distance_extra_shift) & ccm::fast_distance_extra_mask));
         // The room for the match and its overshoot leaves room for a run of
         // literals after it.
         if (std::uint32_t(opend - op) < length + copy_overshoot ||

@@ -31,15 +31,15 @@ constexpr int no_zero_run = -1;
 constexpr std::uint32_t ring_chunks = 8;
 constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
 
-// Tables of the fast loop. An entry holds the bits its code takes in the low
-// byte, a kind in its top two bits and its value in bits 16 to 29. A
-// literal/length entry is a literal (fast_literal; the byte), a match (no
+// Tables of the fast loop. An entry holds a kind in its top two bits. A
+// literal/length entry holds the bits its code takes in the low byte and its
+// value in bits 16 to 29: a literal (fast_literal; the byte), a match (no
 // kind bit; its length, 3..256) or the start of a subtable that the next 5
-// bits index (fast_subtable). A distance entry holds in its low byte the bits
-// of its code and its extra bits together, in bits 8 to 11 the number of
-// extra bits and as value the bytes back before them; or the start of a
-// subtable that the next 5 bits index. A literal is the sign bit, so
-// that the commonest test is one instruction.
+// bits index (fast_subtable). A literal is the sign bit, so that the
+// commonest test is one instruction. A distance entry holds in bits 0 to 4
+// the bits of its code and its extra bits together, in bits 5 to 16 the mask
+// of the extra bits' value (2^extra - 1), and in bits 17 to 29 the bytes back
+// before the extra bits' value is added; or the start of its subtable there.
 constexpr int fast_literal_bits = 11;
 constexpr int fast_literal_subbits = longest_code - fast_literal_bits;
 constexpr int fast_distance_bits = small_table_bits;
@@ -54,9 +54,18 @@ constexpr std::uint32_t fast_value_mask = 0x3FFF;
 // codes hang from: at most 255 literal/length and 7 distance subtables.
 constexpr std::uint32_t fast_literal_size = (1u << fast_literal_bits) + 255u * (1u << fast_literal_subbits);
 constexpr std::uint32_t fast_distance_size = (1u << fast_distance_bits) + 7u * (1u << fast_distance_subbits);
-static_assert(fast_literal_size <= fast_value_mask + 1 && fast_distance_size <= fast_value_mask + 1,
+constexpr std::uint32_t fast_distance_codes_mask = 0x1F;
+constexpr int fast_distance_extra_shift = 5;
+constexpr std::uint32_t fast_distance_extra_mask = 0xFFF;
+constexpr int fast_distance_value_shift = 17;
+constexpr std::uint32_t fast_distance_value_mask = 0x1FFF;
+static_assert(fast_literal_size <= fast_value_mask + 1 && fast_distance_size <= fast_distance_value_mask + 1,
               "a subtable's start fits an entry's value");
-static_assert((1u << window_bits) + 1 <= fast_value_mask, "a distance's base fits an entry's value");
+static_assert((1u << (distance_symbols - 2)) + 1 <= fast_distance_value_mask,
+              "the largest distance base fits a distance entry's value");
+static_assert(longest_distance_code + most_extra_bits <= int(fast_distance_codes_mask) &&
+                  (1u << most_extra_bits) - 1 <= fast_distance_extra_mask,
+              "a distance code's bits and its extra bits' mask fit their fields");
 // Where the distance table starts in fasttables.
 constexpr std::uint32_t fast_distance_at = fast_literal_size;
 
