@@ -83,5 +83,6 @@ echo "in process (bench_engine, median of 3, MB/s of output)"
                  printf "  %-15s libdeflate %8.1f  engine / libdeflate %.2f\n",
                         k, v["libdeflate " k], v["engine " k] / v["libdeflate " k] } }'
 echo "  (tracks: 80 tracks of 18,432 bytes decoded one by one, memory to memory)"
-echo "  goal: 700 MB/s or more in process on the corpus"
+echo "  goal: 700 MB/s or more in process on the corpus: 0.70 of the about 1 GB/s the fastest"
+echo "  DEFLATE decoder was taken to reach; on this machine, compare engine / libdeflate with 0.70"
 echo "machine after: $(uptime | sed 's/.*load/load/')"
