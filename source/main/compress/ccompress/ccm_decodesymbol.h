@@ -31,40 +31,37 @@ std::uint16_t on_engine_input(CCompress& c, Step step) {
 
 }  // namespace ccm
 
+namespace ccm {
+
+// ccm_decodesymbol's less common ways, on the engine's own bit input: a block
+// header to read first, a block with fast tables, littable still to be
+// built. Out of line, and apart from the loop's copy of the input, so that
+// the loop keeps that copy in registers.
+std::uint16_t decodesymbol_rare(CCompress& c);
+
+// Counts the symbol, refills, and takes the symbol's code through littable.
+inline std::uint16_t take_littable_code(CCompress& c, Bits& bits) {
+    c.blockleft = std::uint16_t(c.blockleft - 1);  // a count of 0 meant 65,536
+    if (!refill(c, bits)) {
+        return 0;
+    }
+    const std::uint32_t symbol = take_code(c, bits, c.littable, literal_table_bits, literal_symbols, c.litlengths);
+    return symbol < std::uint32_t(literal_symbols) ? std::uint16_t(symbol) : 0;
+}
+
+}  // namespace ccm
+
 // The next literal/length symbol, taken from a decoding loop's copy of the
 // bit input: a block header is read first when the current block is used
 // up, then the input is refilled, which also covers a distance that follows.
 // 0 with result set when a header is bad, when the code does not resolve or
 // when the stream has gone too far past the payload's end.
 inline std::uint16_t ccm_decodesymbol(CCompress& c, ccm::Bits& bits) {
-    if (c.blockleft == 0) {
+    if (c.blockleft == 0 || c.fastblock != 0 || c.littablestale != 0) {
         bits.store(c);
-        ccm_readblockheader(c);
+        const std::uint16_t symbol = ccm::decodesymbol_rare(c);
         bits = ccm::Bits(c);
-        if (c.result != ccm_ok) {
-            return 0;
-        }
+        return symbol;
     }
-    c.blockleft = std::uint16_t(c.blockleft - 1);  // a count of 0 meant 65,536
-    if (!ccm::refill(c, bits)) {
-        return 0;
-    }
-    if (c.fastblock != 0) {
-        // The fast table decodes as littable would: its longest lookup, 16
-        // bits, is at hand after the refill.
-        std::uint32_t e = c.fasttables[bits.peek(ccm::fast_literal_bits)];
-        if (e & ccm::fast_subtable) {
-            e = ccm::literal_subentry(c.fasttables, e, bits.buffer);
-        }
-        bits.drop(int(e & 0xFF));
-        const std::uint32_t value = e >> ccm::fast_value_shift;
-        return std::uint16_t(e & ccm::fast_literal ? value & 0xFF : value + 253);
-    }
-    if (!ccm::build_littable(c)) {
-        return 0;
-    }
-    const std::uint32_t symbol =
-        ccm::take_code(c, bits, c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.litlengths);
-    return symbol < std::uint32_t(ccm::literal_symbols) ? std::uint16_t(symbol) : 0;
+    return ccm::take_littable_code(c, bits);
 }
-
