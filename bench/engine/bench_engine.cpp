@@ -82,9 +82,12 @@ const Tracks& tracks() {
 
 using Run = std::int16_t (*)(CCompress&);
 
-void report(benchmark::State& state, std::size_t bytes) {
+// Every benchmark has the same counters, as the CSV output needs: MB/s of
+// output and the packed size in percent of it.
+void report(benchmark::State& state, std::size_t bytes, std::size_t packed) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
     state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ratio%"] = 100.0 * double(packed) / double(bytes);
 }
 
 void memory_to_memory(benchmark::State& state, const BenchData& d, Run run) {
@@ -103,8 +106,7 @@ void memory_to_memory(benchmark::State& state, const BenchData& d, Run run) {
     if (out != d.original) {
         state.SkipWithError("decoded bytes differ");
     }
-    report(state, d.original.size());
-    state.counters["ratio%"] = 100.0 * double(d.block.size()) / double(d.original.size());
+    report(state, d.original.size(), d.block.size());
 }
 
 void file_to_file(benchmark::State& state, const BenchData& d, const std::string& name, Run run) {
@@ -123,7 +125,7 @@ void file_to_file(benchmark::State& state, const BenchData& d, const std::string
             return;
         }
     }
-    report(state, d.original.size());
+    report(state, d.original.size(), d.block.size());
 }
 
 // One engine per track and an 18,432-byte buffer, as the disk build does.
@@ -146,7 +148,11 @@ void track_by_track(benchmark::State& state, Run run) {
     if (!same) {
         state.SkipWithError("decoded bytes differ");
     }
-    report(state, t.original.size());
+    std::size_t packed = 0;
+    for (const Bytes& block : t.blocks) {
+        packed += block.size();
+    }
+    report(state, t.original.size(), packed);
 }
 
 // The yardstick: the same bytes as a gzip stream from libdeflate's level 6,
@@ -173,8 +179,7 @@ void deflate_yardstick(benchmark::State& state, const BenchData& d) {
         state.SkipWithError("libdeflate did not reproduce the original");
         return;
     }
-    report(state, d.original.size());
-    state.counters["ratio%"] = 100.0 * double(gz.size()) / double(d.original.size());
+    report(state, d.original.size(), gz.size());
 }
 
 void register_all() {

@@ -68,12 +68,14 @@ for set in corpus mixed; do
 done
 
 echo
-echo "in process (bench_engine, median of 3, MB/s of output)"
+echo "in process (bench_engine, median of 5 interleaved runs, MB/s of output)"
 # CSV keeps the figures unabbreviated; the MB/s counter is the 11th column.
-"$bench" --benchmark_repetitions=3 --benchmark_min_warmup_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+"$bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+  --benchmark_min_warmup_time=0.2 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
   awk -F, '$1 ~ /_median"$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1); split($1, p, "/");
                               print p[1], p[2] "/" p[3], $11 }' |
-  awk '{ v[$1 " " $2] = $3; if ($1 != "libdeflate" && !($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
+  awk 'BEGIN { n = split("corpus/memory corpus/file sample/memory sample/file tracks/memory", order, " ") }
+       { v[$1 " " $2] = $3 }
        END { for (i = 1; i <= n; ++i) { k = order[i]
                printf "  %-15s engine %8.1f  reference %8.1f  engine / reference %.2f\n",
                       k, v["engine " k], v["reference " k], v["engine " k] / v["reference " k] }
