@@ -29,10 +29,6 @@ std::uint16_t on_engine_input(CCompress& c, Step step) {
     return value;
 }
 
-}  // namespace ccm
-
-namespace ccm {
-
 // ccm_decodesymbol's less common ways, on the engine's own bit input: a block
 // header to read first, a block with fast tables, littable still to be
 // built. Out of line, and apart from the loop's copy of the input, so that
