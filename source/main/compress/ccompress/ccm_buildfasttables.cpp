@@ -119,15 +119,16 @@ void ccm_buildfasttables(CCompress& c) {
         all_zero(c.litlengths, ccm::literal_symbols)
             ? ccm::build_littable(c) &&
                   build_single(c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.fasttables, literal_entry)
-            : build_canonical<ccm::fast_value_shift>(c.litlengths, ccm::literal_symbols, ccm::fast_literal_bits, ccm::fast_literal_subbits,
-                              ccm::fast_literal_size, c.fasttables, literal_entry);
+            : build_canonical<ccm::fast_value_shift>(c.litlengths, ccm::literal_symbols, ccm::fast_literal_bits,
+                                                     ccm::fast_literal_subbits, ccm::fast_literal_size,
+                                                     c.fasttables, literal_entry);
     const bool distance =
         literal &&
         (all_zero(c.smalllengths, ccm::distance_symbols)
              ? build_single(c.smalltable, ccm::small_table_bits, ccm::distance_symbols, distances,
                             distance_entry)
-             : build_canonical<ccm::fast_distance_value_shift>(c.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits,
-                               ccm::fast_distance_subbits, ccm::fast_distance_size, distances,
-                               distance_entry));
+             : build_canonical<ccm::fast_distance_value_shift>(
+                   c.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits, ccm::fast_distance_subbits,
+                   ccm::fast_distance_size, distances, distance_entry));
     c.fastblock = literal && distance ? 1 : 0;
 }

@@ -175,9 +175,9 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
         const std::uint32_t codes = (e & 0xFF) + (d & ccm::fast_distance_codes_mask);  // both codes, extra bits
         // The extra bits end where the match's bits do: rotating the word by
         // that many bits brings them to its bottom.
+        const std::uint32_t extramask = (d >> ccm::fast_distance_extra_shift) & ccm::fast_distance_extra_mask;
         const std::uint32_t distance =
-            (d >> ccm::fast_distance_value_shift) +
-            (std::uint32_t(std::rotl(buffer, int(codes))) & ((d >> ccm::fast_distance_extra_shift) & ccm::fast_distance_extra_mask));
+            (d >> ccm::fast_distance_value_shift) + (std::uint32_t(std::rotl(buffer, int(codes))) & extramask);
         // The room for the match and its overshoot leaves room for a run of
         // literals after it.
         if (std::uint32_t(opend - op) < length + copy_overshoot ||
