@@ -5,8 +5,8 @@ namespace {
 // Fills table from a canonical code of nchar lengths: codes up to bits long
 // fill a run of the main table, longer ones (up to bits + subbits) a run of
 // the subtable under their first bits. A set of lengths that is not empty has
-// passed ccm_buildtable's completeness test, so longer codes take the top of
-// the code space: every prefix from the first longer code's on roots a
+// passed the completeness test (ccm_readlitlengths, ccm_buildtable), so
+// longer codes take the top of the code space: every prefix from the first longer code's on roots a
 // subtable, whose start a subtable entry holds at value_shift. False when a
 // length does not fit the tables.
 template <int value_shift, typename Entry>
