@@ -115,6 +115,14 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
         count |= 56;
     };
     const auto peek_literal = [&] { return literals[std::uint32_t(buffer >> (64 - ccm::fast_literal_bits))]; };
+    // Takes the literal whose entry is e: drops its code, writes its byte;
+    // returns the next symbol's entry.
+    const auto take_literal = [&](std::uint32_t e) {
+        buffer <<= (e & 63);
+        count -= e;
+        *op++ = std::uint8_t(e >> ccm::fast_value_shift);
+        return peek_literal();
+    };
     refill();
     // e is the next symbol's main-table entry, looked up before the refill
     // that precedes its consumption.
@@ -123,25 +131,13 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
         refill();
         if (e & ccm::fast_literal) {
             std::uint8_t* const first = op;
-            buffer <<= (e & 63);
-            count -= e;
-            *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-            e = peek_literal();
+            e = take_literal(e);
             if (e & ccm::fast_literal) {
-                buffer <<= (e & 63);
-                count -= e;
-                *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                e = peek_literal();
+                e = take_literal(e);
                 if (e & ccm::fast_literal) {
-                    buffer <<= (e & 63);
-                    count -= e;
-                    *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                    e = peek_literal();
+                    e = take_literal(e);
                     if (e & ccm::fast_literal) {
-                        buffer <<= (e & 63);
-                        count -= e;
-                        *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                        e = peek_literal();
+                        e = take_literal(e);
                     }
                 }
             }
@@ -155,10 +151,7 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
             e = ccm::literal_subentry(literals, e, buffer);
             if (e & ccm::fast_literal) {
                 --left;
-                buffer <<= (e & 63);
-                count -= e;
-                *op++ = std::uint8_t(e >> ccm::fast_value_shift);
-                e = peek_literal();
+                e = take_literal(e);
                 if (op > literalsend) {
                     break;
                 }
