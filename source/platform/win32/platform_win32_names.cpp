@@ -186,4 +186,14 @@ bool copy_mode_and_owner(std::FILE* file, const char* from) {
 
 std::FILE* open_null_sink() { return std::fopen("NUL", "wb"); }
 
+std::FILE* open_for_append(const char* path) {
+    // Only an ordinary file (or a new one) takes the lines; a link is not followed.
+    const NameKind kind = name_kind(path);
+    if (kind != NameKind::file && kind != NameKind::missing) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return std::fopen(path, "at");
+}
+
 }  // namespace platform
