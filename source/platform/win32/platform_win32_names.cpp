@@ -65,9 +65,10 @@ int errno_from_system_error(DWORD error) {
     case ERROR_INVALID_DRIVE:
         return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
         return EACCES;
+    case ERROR_SHARING_VIOLATION:  // another program holds the file open, a viewer say
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return EEXIST;
