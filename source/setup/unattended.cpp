@@ -175,7 +175,7 @@ int list_members() {
         std::printf("%s\n", escaped_name(line.data()).c_str());
     }
     if (position == 1) {
-        std::fprintf(stderr, "quillon-setup: %s: %s\n", self.c_str(), text_corrupted);
+        std::fprintf(stderr, "quillon-setup: %s: %s\n", escaped_name(self).c_str(), text_corrupted);
         return 1;
     }
     return 0;
