@@ -57,7 +57,7 @@ Bytes directory_record(Form form, const Member& m, std::uint32_t offset) {
         put32(r, static_cast<std::uint32_t>(m.data.size()));
         put32(r, static_cast<std::uint32_t>(m.payload.size()));
         put32(r, offset);
-        put32(r, crc32_of(m.data));
+        put32(r, m.directorycrc.value_or(crc32_of(m.data)));
         r.push_back(0);
         r.push_back(m.compressed ? 1 : 0);
         return r;
@@ -72,7 +72,7 @@ Bytes directory_record(Form form, const Member& m, std::uint32_t offset) {
     put32(r, static_cast<std::uint32_t>(m.data.size()));
     put32(r, directory_compressed_size(form, m));
     put32(r, offset);
-    put32(r, crc32_of(m.data));
+    put32(r, m.directorycrc.value_or(crc32_of(m.data)));
     if (form != Form::tecmp2) {
         put32(r, payloadcrc);
     }
@@ -105,6 +105,10 @@ Built build_archive(Form form, const Bytes& prefix, const std::vector<Member>& m
     Built built;
     built.bytes = prefix;
     for (const Member& m : members) {
+        if (m.sameblockas) {
+            built.offsets.push_back(built.offsets.at(*m.sameblockas) + m.blockshift);
+            continue;
+        }
         built.offsets.push_back(static_cast<std::uint32_t>(built.bytes.size()));
         const Bytes block = member_block(form, m);
         built.bytes.insert(built.bytes.end(), block.begin(), block.end());
@@ -128,6 +132,20 @@ Built build_archive(Form form, const Bytes& prefix, const std::vector<Member>& m
         put32(built.bytes, crc);
     }
     return built;
+}
+
+void set_trailer_prefixlength(Bytes& bytes, bool crctrailer, std::uint32_t prefixlength) {
+    const std::size_t crcsize = crctrailer ? 10 : 0;
+    const std::size_t at = bytes.size() - crcsize - 14 + 6;
+    for (int i = 0; i < 4; ++i) {
+        bytes.at(at + i) = static_cast<std::uint8_t>(prefixlength >> (8 * i));
+    }
+    if (crctrailer) {
+        const std::uint32_t crc = crc32_of(bytes.data(), bytes.size() - crcsize);
+        for (int i = 0; i < 4; ++i) {
+            bytes[bytes.size() - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+        }
+    }
 }
 
 Member stored_member(const std::string& name, const Bytes& data) {

@@ -30,6 +30,12 @@ struct Member {
     // Directory payload CRC when it must differ from the payload's own
     // (a "TeCMP2" long-form block keeps 0 in a rewritten directory).
     std::optional<std::uint32_t> directorypayloadcrc;
+    // Directory CRC of the original bytes when it must differ from the data's.
+    std::optional<std::uint32_t> directorycrc;
+    // Hostile: the record describes the block of an earlier member (by its
+    // index), blockshift bytes further on, and the member writes no block.
+    std::optional<std::size_t> sameblockas;
+    std::uint32_t blockshift = 0;
 };
 
 struct Built {
@@ -54,6 +60,10 @@ Bytes member_block(Form form, const Member& m);
 // With no members and write_empty_trailer false, only the prefix (and CRC trailer).
 Built build_archive(Form form, const Bytes& prefix, const std::vector<Member>& members,
                     bool crctrailer, bool write_empty_trailer = true);
+
+// Hostile: sets the archive trailer's prefix length field of a built file
+// (with its CRC trailer, when it has one, made to match again).
+void set_trailer_prefixlength(Bytes& bytes, bool crctrailer, std::uint32_t prefixlength);
 
 // A stored member.
 Member stored_member(const std::string& name, const Bytes& data);

@@ -107,11 +107,14 @@ class ArchiveFormat : public ArchiveTest {};
 TEST_F(ArchiveFormat, WorkedExampleOpensAndDescribesItsFirstMember) {
     Bytes file(573070, 0x90);
     file.insert(file.end(), std::begin(diskbldr_record), std::end(diskbldr_record));
-    // Four more records of 242 bytes in all: names of 26, 26, 27 and 27 characters.
+    // Four more records of 242 bytes in all: names of 26, 26, 27 and 27 characters,
+    // each of its own empty block after the first member's.
+    std::uint32_t offset = 258560 + 17 + 195122;
     for (std::size_t n : {26u, 26u, 27u, 27u}) {
         Member m = stored_member(std::string(n, 'm'), {});
         m.time = 0;
-        const Bytes r = directory_record(Form::tecmp4, m, 258560);
+        const Bytes r = directory_record(Form::tecmp4, m, offset);
+        offset += 17;
         file.insert(file.end(), r.begin(), r.end());
     }
     ASSERT_EQ(file.size(), 573070u + 288u);

@@ -66,7 +66,7 @@ std::uint32_t expected_time(const FormCase& c, const Member& m) {
     }
     const std::uint32_t t = ccf_timefromdate(1980 + (m.dosdate >> 9), (m.dosdate >> 5) & 15, m.dosdate & 31,
                                              m.dostime >> 11, (m.dostime >> 5) & 63, 0);
-    return t != 0xFFFFFFFF ? t : (static_cast<std::uint32_t>(m.dosdate) << 16) | m.dostime;
+    return t;  // 0xFFFFFFFF, no time, for a date the archive time cannot hold
 }
 
 std::string expected_line(const FormCase& c, const Member& m) {
@@ -245,10 +245,12 @@ TEST_F(ArchiveReading, InformationLineSavings) {
         Member m;
         m.name = "m";
         m.data.resize(c.original > 1000 ? 0 : c.original);
+        m.payload.resize(c.compressed > 1000 ? 0 : c.compressed);  // blocks side by side, as big as they say
         members.push_back(m);
     }
     Built built = build_archive(Form::tecmp4, {}, members, false);
-    // Patch the sizes in the records (34 + 1 bytes each, sizes at 14 and 18 after the name).
+    // Patch the sizes in the records (34 + 1 bytes each, sizes at 14 and 18 after the name);
+    // the last member's block runs past the end of the file.
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::uint8_t* r = built.bytes.data() + built.directoryoffset + i * 35 + 3;
         for (int k = 0; k < 4; ++k) {
@@ -420,15 +422,23 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         cases.push_back({what[cut - 1], b, ccf_notopened});
     }
     {
-        // 32,768 empty-named "TeCMP2" records (26 bytes each): one too many.
+        // 32,768 empty-named "TeCMP2" records (26 bytes each), each of its own
+        // empty short-form block (9 bytes): one too many.
         Bytes b(4, 'h');
-        const std::uint32_t dir = static_cast<std::uint32_t>(b.size());
         Member m;
         m.time = 0;
-        m.payload = Bytes(9, 0);  // the byte at offset 4 reads as a short-form block: 9 bytes at least
-        const Bytes record = directory_record(Form::tecmp2, m, 4);
+        m.payload = Bytes(9, 0);  // counted as a short-form block of 9 bytes
         for (int i = 0; i < 32768; ++i) {
+            b.insert(b.end(), 9, 0);
+        }
+        const std::uint32_t dir = static_cast<std::uint32_t>(b.size());
+        const Bytes record = directory_record(Form::tecmp2, m, 4);
+        for (std::uint32_t i = 0; i < 32768; ++i) {
             b.insert(b.end(), record.begin(), record.end());
+            const std::uint32_t offset = 4 + 9 * i;
+            for (int k = 0; k < 4; ++k) {
+                b[b.size() - 8 + k] = static_cast<std::uint8_t>(offset >> (8 * k));  // the record's offset field
+            }
         }
         b.insert(b.end(), {'T', 'e', 'C', 'M', 'P', '2'});
         put32(b, 4);
@@ -504,6 +514,210 @@ TEST_F(ArchiveReading, DamagedDirectoryReportsNameTheCause) {
         EXPECT_NE(captured_boxes().back().find(c.cause), std::string::npos) << captured_boxes().back();
         EXPECT_NE(error_log().find(std::string("Not opened (") + c.cause + ") at line 217."), std::string::npos)
             << error_log();
+    }
+}
+
+// Directories whose members share bytes: refused when the directory is read,
+// before anything is decoded; members side by side open.
+TEST_F(ArchiveReading, MembersThatShareBytesAreRefusedWhenTheDirectoryIsRead) {
+    const Member a = lh5_member("a.htm", text_bytes(20000, 41));
+    const Member b = stored_member("b.txt", text_bytes(3000, 42));
+    auto sharing = [](Member m, std::size_t with, std::uint32_t shift = 0) {
+        m.sameblockas = with;
+        m.blockshift = shift;
+        return m;
+    };
+    auto shortform = [](Member m) {
+        m.shortform = true;
+        return m;
+    };
+    struct Case {
+        const char* what;
+        Form form;
+        std::vector<Member> members;
+        bool refused;
+    };
+    std::vector<Member> many = {a};
+    for (int i = 0; i < 2000; ++i) {
+        many.push_back(sharing(a, 0));  // one small block named 2,001 times
+    }
+    const std::vector<Case> cases = {
+        {"side by side", Form::tecmp4, {a, b}, false},
+        {"two records of one block", Form::tecmp4, {a, sharing(a, 0)}, true},
+        {"a block that starts inside another", Form::tecmp4, {a, b, sharing(b, 0, 100)}, true},
+        {"the last header byte shared", Form::tecmp3, {a, sharing(b, 0, 17 + 
+            static_cast<std::uint32_t>(a.payload.size()) - 1)}, true},
+        {"2,001 records of one block", Form::tecmp4, many, true},
+        {"short-form blocks side by side", Form::tecmp2, {shortform(a), shortform(b)}, false},
+        {"short-form blocks overlapping", Form::tecmp2, {shortform(a), shortform(sharing(b, 0, 9))}, true},
+        {"bare payloads side by side", Form::tecomp, {a, b}, false},
+        {"bare payloads overlapping", Form::tecomp, {b, sharing(b, 0, 2999)}, true},
+        {"empty bare payloads at one place", Form::tecomp,
+         {stored_member("e1", {}), sharing(stored_member("e2", {}), 0), b}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = build_archive(c.form, Bytes(64, 'h'), c.members, false).bytes;
+        const std::string path = write_archive("shared.exe", bytes);
+        const std::size_t boxes = captured_boxes().size();
+        CCompressFile archive;
+        archive.readonly = 1;
+        const std::int16_t result = ccf_open(archive, path.c_str(), 0);
+        if (!c.refused) {
+            EXPECT_EQ(result, ccf_ok);
+            Bytes out(c.members.back().data.size() + 1);
+            EXPECT_EQ(ccf_extractfiletomemory(archive, c.members.back().name.c_str(), out.data(),
+                                              static_cast<std::uint32_t>(out.size())),
+                      ccf_ok);
+            EXPECT_EQ(captured_boxes().size(), boxes);
+        } else {
+            EXPECT_EQ(result, ccf_notopened);
+            EXPECT_EQ(archive.isopen, 0);
+            EXPECT_FALSE(archive.entries[0]);
+            ASSERT_EQ(captured_boxes().size(), boxes + 1);
+            EXPECT_NE(captured_boxes().back().find("two members' blocks overlap"), std::string::npos)
+                << captured_boxes().back();
+        }
+        EXPECT_EQ(read_bytes(path), bytes);
+        EXPECT_EQ(names_in_dir(), std::set<std::string>{"shared.exe"});
+    }
+}
+
+// A directory CRC that differs from the one the block carries fails the
+// member, though the data checks out against the block's own.
+TEST_F(ArchiveReading, DirectoryCrcsThatDifferFromTheBlockFailTheMember) {
+    const Member a = lh5_member("a.htm", text_bytes(9000, 43));
+    auto lying = [&](std::optional<std::uint32_t> crc, std::optional<std::uint32_t> payloadcrc, bool shortform) {
+        Member m = a;
+        m.directorycrc = crc;
+        m.directorypayloadcrc = payloadcrc;
+        m.shortform = shortform;
+        return m;
+    };
+    const std::uint32_t datacrc = crc32_of(a.data);
+    const std::uint32_t payloadcrc = crc32_of(a.payload);
+    struct Case {
+        const char* what;
+        Form form;
+        Member member;
+        std::int16_t result;
+    };
+    const std::vector<Case> cases = {
+        {"TeCMP4, both right", Form::tecmp4, lying({}, {}, false), ccf_ok},
+        {"TeCMP4, data CRC wrong", Form::tecmp4, lying(datacrc ^ 1, {}, false), ccf_errordecompressing},
+        {"TeCMP4, payload CRC wrong", Form::tecmp4, lying({}, payloadcrc ^ 0x100, false), ccf_errordecompressing},
+        {"TeCMP4, payload CRC 0: none recorded", Form::tecmp4, lying({}, 0u, false), ccf_ok},
+        {"TeCMP3, data CRC wrong", Form::tecmp3, lying(datacrc + 1, {}, false), ccf_errordecompressing},
+        {"TeCMP3, payload CRC wrong", Form::tecmp3, lying({}, ~payloadcrc, false), ccf_errordecompressing},
+        {"TeCMP2 long block, data CRC wrong", Form::tecmp2, lying(datacrc ^ 0x80000000u, {}, false),
+         ccf_errordecompressing},
+        {"TeCMP2 short block, data CRC wrong", Form::tecmp2, lying(datacrc ^ 2, {}, true), ccf_errordecompressing},
+        {"TeCMP2 short block, right", Form::tecmp2, lying({}, {}, true), ccf_ok},
+        {"TeCOMP, data CRC wrong", Form::tecomp, lying(datacrc ^ 4, {}, false), ccf_errordecompressing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = build_archive(c.form, Bytes(10, 'h'), {c.member}, false).bytes;
+        const std::string path = write_archive("a.exe", bytes);
+        CCompressFile archive;
+        archive.readonly = 1;
+        archive.reporterrors = 0;
+        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        Bytes out(a.data.size());
+        EXPECT_EQ(ccf_extractfiletomemory(archive, "a.htm", out.data(), static_cast<std::uint32_t>(out.size())),
+                  c.result);
+        const fs::path target = dir_ / "out" / "a.htm";
+        EXPECT_EQ(ccf_extractfile(archive, "a.htm", target.string().c_str()), c.result);
+        EXPECT_EQ(fs::exists(target), c.result == ccf_ok);
+        if (c.result == ccf_ok) {
+            EXPECT_EQ(read_bytes(target), a.data);
+        }
+        ccf_close(archive);
+        EXPECT_EQ(read_bytes(path), bytes);
+        fs::remove_all(dir_ / "out");
+        EXPECT_EQ(names_in_dir(), std::set<std::string>{"a.exe"});
+    }
+}
+
+// "TeCOMP" dates the archive time cannot hold become "no time known": the
+// line shows the zero date, and an extracted file keeps the time it was
+// written at.
+TEST_F(ArchiveReading, OldDatesTheArchiveTimeCannotHoldAreNoTime) {
+    auto dosdate = [](int year, int month, int day) {
+        return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+    };
+    auto dostime = [](int hour, int minute) { return static_cast<std::uint16_t>((hour << 11) | (minute << 5)); };
+    struct Case {
+        const char* what;
+        std::uint16_t date;
+        std::uint16_t time;
+        std::string shown;  // date and time on the information line
+    };
+    const std::vector<Case> cases = {
+        {"month 13", dosdate(2002, 13, 1), dostime(12, 0), "00-00-0000 00:00"},
+        {"day 0", dosdate(2002, 8, 0), dostime(12, 0), "00-00-0000 00:00"},
+        {"1985-06-01 12:34", dosdate(1985, 6, 1), dostime(12, 34), "00-00-0000 00:00"},
+        {"hour 25", dosdate(2002, 8, 7), dostime(25, 0), "00-00-0000 00:00"},
+        {"all zero", 0, 0, "00-00-0000 00:00"},
+        {"2002-04-29 22:08", dosdate(2002, 4, 29), dostime(22, 8), "04-29-2002 22:08"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Member m = stored_member("old.txt", text_bytes(200, 44));
+        m.dosdate = c.date;
+        m.dostime = c.time;
+        const std::string path = write_archive("old.exe", build_archive(Form::tecomp, {}, {m}, false).bytes);
+        CCompressFile archive;
+        archive.readonly = 1;
+        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        const bool known = c.shown != "00-00-0000 00:00";
+        EXPECT_EQ(archive.entries[0]->time == 0xFFFFFFFF, !known);
+        EXPECT_EQ(archive.entries[0]->utctime == 0xFFFFFFFF, !known);
+        char line[128];
+        ASSERT_EQ(ccf_getfileinfo(archive, 1, line, sizeof line), ccf_ok);
+        EXPECT_NE(std::string(line).find(" " + c.shown + " old.txt"), std::string::npos) << line;
+        const fs::path target = dir_ / "old.txt";
+        const std::time_t before = std::time(nullptr);
+        ASSERT_EQ(ccf_extractfile(archive, "old.txt", target.string().c_str()), ccf_ok);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.string().c_str(), &st), 0);
+        if (known) {
+            EXPECT_LT(st.st_mtime, before - 86400);
+        } else {
+            EXPECT_GE(st.st_mtime, before - 5);  // left as written
+        }
+        ccf_close(archive);
+        fs::remove(target);
+    }
+}
+
+// The program reads its own file without changing it, whatever its form:
+// no rewrite is prepared, no file appears beside it, and closing writes nothing.
+TEST_F(ArchiveReading, AReadOnlyOpenOfAnOlderFormLeavesTheFileAlone) {
+    for (const FormCase& c : form_cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Member> members = sample_members(c);
+        const Bytes bytes = build_archive(c.form, Bytes(3000, 'h'), members, true).bytes;
+        const std::string path = write_archive("setup.exe", bytes);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        {
+            CCompressFile archive;
+            archive.readonly = 1;
+            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+            EXPECT_EQ(archive.modified, 0);
+            Bytes out(members[1].data.size());
+            EXPECT_EQ(ccf_extractfiletomemory(archive, "manual.htm", out.data(), static_cast<std::uint32_t>(out.size())),
+                      ccf_ok);
+            EXPECT_EQ(ccf_close(archive), ccf_ok);
+            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        }  // destruction closes too
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(read_bytes(path), bytes);
+        EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
+        EXPECT_TRUE(captured_boxes().empty());
     }
 }
 

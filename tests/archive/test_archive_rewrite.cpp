@@ -24,14 +24,14 @@ OldArchive tecomp_archive() {
     a.members[0].dosdate = dos_date_2002;
     a.members[0].dostime = dos_time_2208;
     a.members[0].attributes = 0x8021;  // negative as i16
-    a.members[1].dosdate = (22 << 9) | (13 << 5) | 1;  // month 13: the raw fields become the time
+    a.members[1].dosdate = (22 << 9) | (13 << 5) | 1;  // month 13: no time known
     a.members[1].dostime = 0x1234;
     a.expected = a.members;
     a.expected[0].time = 0x172F26C0;  // 2002-04-29 22:08:00, seconds dropped
     a.expected[0].utctime = 0x172F26C0 + 18000;
     a.expected[0].attributes = 0xFFFF8021;
-    a.expected[1].time = (static_cast<std::uint32_t>(a.members[1].dosdate) << 16) | 0x1234;
-    a.expected[1].utctime = a.expected[1].time + 18000;
+    a.expected[1].time = 0xFFFFFFFF;
+    a.expected[1].utctime = 0xFFFFFFFF;
     return a;
 }
 
@@ -203,13 +203,14 @@ struct FaultCase {
     const char* what;
     Op op;
     bool always_fails;  // a fault of this operation can never be harmless
+    bool in_rewrite = true;  // false: only opening and preparing call it
 };
 
 const FaultCase fault_cases[] = {
     {"open", Op::open, true},   {"close", Op::close, false}, {"short read", Op::read, true},
     {"failed write", Op::write, true}, {"seek", Op::seek, true}, {"tell", Op::tell, true},
     {"rename", Op::rename, true}, {"flush and sync", Op::flushsync, true},
-    {"create", Op::createnew, true},
+    {"create", Op::createnew, true, false},  // the temporary file; the rewrite makes no file of its own
 };
 
 // Every call of every operation fails once, in turn, across open and close:
@@ -220,6 +221,9 @@ void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& e
                      bool faults_in_open, int& injected) {
     for (const FaultCase& c : fault_cases) {
         SCOPED_TRACE(c.what);
+        if (!faults_in_open && !c.in_rewrite) {
+            continue;
+        }
         for (int n = 1;; ++n) {
             SCOPED_TRACE(n);
             write_bytes(path, original);
@@ -282,7 +286,7 @@ TEST_F(ArchiveRewrite, FailedRenamesRestoreTheArchive) {
     const OldArchive a = tecomp_archive();
     const Bytes original = build_archive(Form::tecomp, a.prefix, a.members, false).bytes;
     const std::string path = write_archive("setup.exe", original);
-    for (int n : {1, 2}) {
+    for (int n : {1}) {  // the one rename that replaces the archive
         SCOPED_TRACE(n);
         write_bytes(path, original);
         CCompressFile archive;
@@ -297,6 +301,124 @@ TEST_F(ArchiveRewrite, FailedRenamesRestoreTheArchive) {
         EXPECT_NE(log.find("Close failed at line 261."), std::string::npos) << log;
     }
     fault = Fault{};
+}
+
+// Every file operation of a rewrite, watched: before and after each one the
+// archive's name holds a whole archive, the old or the new, so a run killed
+// at any step leaves one. The new file takes the name in a single rename.
+struct Watch {
+    std::string path;
+    Bytes original;
+    Bytes expected;
+    int renames = 0;
+    int steps = 0;
+    int bad = 0;
+    void look() {
+        ++steps;
+        const Bytes now = fs::exists(path) ? read_bytes(path) : Bytes{};
+        if (now != original && now != expected) {
+            ++bad;
+        }
+    }
+};
+Watch watch;
+
+std::FILE* watched_open(const char* path, const char* mode) {
+    watch.look();
+    return ccf_standardfileops().open(path, mode);
+}
+int watched_close(std::FILE* file) {
+    const int r = ccf_standardfileops().close(file);
+    watch.look();
+    return r;
+}
+int watched_rename(const char* from, const char* to) {
+    watch.look();
+    ++watch.renames;
+    const int r = ccf_standardfileops().rename(from, to);
+    watch.look();
+    return r;
+}
+int watched_remove(const char* path) {
+    watch.look();
+    const int r = ccf_standardfileops().remove(path);
+    watch.look();
+    return r;
+}
+std::FILE* watched_createnew(const char* path) {
+    watch.look();
+    return ccf_standardfileops().createnew(path);
+}
+
+TEST_F(ArchiveRewrite, AtEveryStepTheNameHoldsAWholeArchive) {
+    const OldArchive a = tecmp2_archive();
+    const Bytes original = build_archive(Form::tecmp2, a.prefix, a.members, true).bytes;
+    const std::string path = write_archive("setup.exe", original);
+    CcfFileOps ops = ccf_standardfileops();
+    ops.open = watched_open;
+    ops.close = watched_close;
+    ops.rename = watched_rename;
+    ops.remove = watched_remove;
+    ops.createnew = watched_createnew;
+    watch = Watch{path, original, build_archive(Form::tecmp4, a.prefix, a.expected, true).bytes};
+    {
+        CCompressFile archive;
+        archive.fileops = &ops;
+        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_close(archive), ccf_ok);
+    }
+    EXPECT_EQ(watch.renames, 1);
+    EXPECT_GT(watch.steps, 10);
+    EXPECT_EQ(watch.bad, 0);
+    EXPECT_EQ(read_bytes(path), watch.expected);
+    EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
+}
+
+// A trailer whose prefix length stops short of the first block (0, or a
+// page of a program much longer): the rewrite keeps every byte in front of
+// the first block, and the new trailer says how many.
+TEST_F(ArchiveRewrite, APrefixLengthShortOfTheFirstBlockKeepsTheWholeHost) {
+    const Bytes host = noise_bytes(20000, 51);
+    struct Case {
+        const char* what;
+        Form form;
+        bool members;
+        bool crc;
+        std::uint32_t prefixfield;
+    };
+    for (const Case& c : {Case{"TeCOMP, prefix 0", Form::tecomp, true, false, 0},
+                          Case{"TeCOMP, prefix 4096", Form::tecomp, true, false, 4096},
+                          Case{"TeCMP2 with a CRC trailer, prefix 1", Form::tecmp2, true, true, 1},
+                          Case{"TeCOMP without members, prefix 0", Form::tecomp, false, false, 0}}) {
+        SCOPED_TRACE(c.what);
+        const OldArchive a = c.form == Form::tecomp ? tecomp_archive() : tecmp2_archive();
+        const std::vector<Member> members = c.members ? a.members : std::vector<Member>{};
+        const std::vector<Member> expectedmembers = c.members ? a.expected : std::vector<Member>{};
+        Bytes original = build_archive(c.form, host, members, c.crc).bytes;
+        set_trailer_prefixlength(original, c.crc, c.prefixfield);
+        const std::string path = write_archive("setup.exe", original);
+        {
+            CCompressFile archive;
+            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+            ASSERT_EQ(ccf_close(archive), ccf_ok);
+        }
+        EXPECT_EQ(read_bytes(path), build_archive(Form::tecmp4, host, expectedmembers, c.crc, false).bytes);
+        EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
+    }
+}
+
+// A file that fails its whole-file CRC is not sealed again with a fresh one.
+TEST_F(ArchiveRewrite, AFileThatFailsItsCrcTrailerIsNotRewritten) {
+    const OldArchive a = tecmp2_archive();
+    Bytes original = build_archive(Form::tecmp2, a.prefix, a.members, true).bytes;
+    original[100] ^= 0x20;  // a host byte: every member still decodes
+    const std::string path = write_archive("setup.exe", original);
+    CCompressFile archive;
+    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    EXPECT_EQ(ccf_close(archive), ccf_closefailed);
+    EXPECT_EQ(read_bytes(path), original);
+    EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
+    EXPECT_NE(error_log().find("does not match: the file is damaged"), std::string::npos) << error_log();
 }
 
 TEST_F(ArchiveRewrite, OpenAndPreparationFailuresAreReported) {

@@ -457,12 +457,12 @@ TEST_F(QarcHostile, UpgradeKeepsModeOwnerLinksAndRefusesWhatItWouldBreak) {
     fs::remove(dir_ / "other.exe");
     fs::remove(twice);
 
-    // A short block whose directory CRC differs from its own: it tests good,
-    // but its rewrite would not; the file stays as it was.
+    // A short block whose directory CRC differs from its own: it fails its
+    // test, and its rewrite would fail its check; the file stays as it was.
     Built built = build_archive(Form::tecmp2, Bytes(64, 'h'), members, false);
     built.bytes[built.directoryoffset + 2 + 5 + 20] ^= 1;  // first record's CRC
     const std::string path = write_archive("crc.exe", built.bytes);
-    EXPECT_EQ(qarc("test " + shell_quoted(path)).status, 0);
+    EXPECT_EQ(qarc("test " + shell_quoted(path)).status, 1);
     r = qarc("upgrade " + shell_quoted(path));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("the rewritten archive failed its check; the file is left as it was"), std::string::npos)

@@ -1,5 +1,6 @@
 // Renames, the temporary directory and the console on Windows.
 #include "platform_files.h"
+#include "platform_names.h"
 #include "platform_win32.h"
 
 #include <cerrno>
@@ -8,12 +9,62 @@
 
 namespace platform {
 
+namespace {
+
+// Windows 95/98/Me have no replacing rename: what stands at to steps aside to
+// a fresh backup name beside it, from takes the name, and the backup goes;
+// when from cannot take the name the backup returns.
+bool replace_name_in_two_steps(const std::string& from, const std::string& to, DWORD& failure) {
+    const DWORD attributes = ::GetFileAttributesA(to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        if (::MoveFileA(from.c_str(), to.c_str())) {
+            return true;
+        }
+        failure = ::GetLastError();
+        return false;
+    }
+    std::string backup;
+    std::FILE* reserved = create_file_beside(to.c_str(), ".bak", backup);
+    if (reserved == nullptr) {
+        failure = ERROR_CANNOT_MAKE;
+        return false;
+    }
+    std::fclose(reserved);
+    if (!::DeleteFileA(backup.c_str()) || !::MoveFileA(to.c_str(), backup.c_str())) {
+        failure = ::GetLastError();
+        ::DeleteFileA(backup.c_str());
+        return false;
+    }
+    if (!::MoveFileA(from.c_str(), to.c_str())) {
+        failure = ::GetLastError();
+        ::MoveFileA(backup.c_str(), to.c_str());
+        return false;
+    }
+    ::SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileA(backup.c_str());
+    return true;
+}
+
+}  // namespace
+
 bool replace_name(const std::string& from, const std::string& to, int& error) {
     constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    if (::MoveFileExA(from.c_str(), to.c_str(), flags)) {
-        return true;
+    DWORD failure = ERROR_SUCCESS;
+    // The high bit of the version marks Windows 95/98/Me.
+    const bool replacing_rename = (::GetVersion() & 0x80000000u) == 0;
+    if (replacing_rename) {
+        if (::MoveFileExA(from.c_str(), to.c_str(), flags)) {
+            return true;
+        }
+        failure = ::GetLastError();
     }
-    DWORD failure = ::GetLastError();
+    if (!replacing_rename || failure == ERROR_CALL_NOT_IMPLEMENTED) {
+        if (replace_name_in_two_steps(from, to, failure)) {
+            return true;
+        }
+        error = errno_from_system_error(failure);
+        return false;
+    }
     // A read-only file at the name is replaced too, as it would be on POSIX.
     const DWORD attributes = ::GetFileAttributesA(to.c_str());
     if (failure == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&

@@ -7,6 +7,7 @@
 std::int16_t ccf_close(CCompressFile& f) {
     static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_close";
     f.result = ccf_ok;
+    f.resultdetail = nullptr;
     if (f.isopen == 0) {
         f.result = ccf_notopened;
         return ccf_reporterror(f, module, 261);

@@ -17,19 +17,33 @@ bool decodeblock(const CcfFileOps& ops, CCompress& engine, std::FILE* source, co
         if (ops.seek(source, static_cast<long>(entry.offset), SEEK_SET) != 0 || !readall(ops, source, &method, 1)) {
             return false;
         }
-        std::uint8_t size[4];
-        long sizeat = static_cast<long>(entry.offset) + static_cast<long>(bf::long_originalsize_at);
+        // Where the block keeps its original size and CRC-32 (and, in the long
+        // form, its payload CRC-32 after them).
+        std::uint64_t fieldsat = std::uint64_t{entry.offset} + bf::long_outputcrc_at;
         if (!bf::is_long_form(method)) {
             blocklength = entry.compressedsize;
-            sizeat = static_cast<long>(entry.offset) + static_cast<long>(entry.compressedsize) -
-                     static_cast<long>(bf::short_trailer_size - bf::short_originalsize_at);
+            fieldsat = std::uint64_t{entry.offset} + entry.compressedsize - (bf::short_trailer_size - bf::short_outputcrc_at);
         }
         // The block must produce what the directory says: its header alone
-        // could claim gigabytes that no output has room for.
-        if (method <= bf::last_method &&
-            (blocklength < bf::short_frame_size || ops.seek(source, sizeat, SEEK_SET) != 0 ||
-             !readall(ops, source, size, 4) || le::read32(size) != entry.originalsize)) {
-            return false;
+        // could claim gigabytes that no output has room for, and a directory
+        // CRC that differs from the block's would be shown for data it does not
+        // describe. A payload CRC of 0 is the one a "TeCMP2" directory and its
+        // rewrites leave: none recorded.
+        if (method <= bf::last_method) {
+            std::uint8_t fields[12] = {};
+            const std::size_t fieldcount = bf::is_long_form(method) ? 12 : 8;
+            if (blocklength < bf::short_frame_size || fieldsat > 0x7FFFFFFFu ||
+                ops.seek(source, static_cast<long>(fieldsat), SEEK_SET) != 0 ||
+                !readall(ops, source, fields, fieldcount)) {
+                return false;
+            }
+            const std::uint32_t crc = le::read32(fields);
+            const std::uint32_t originalsize = le::read32(fields + 4);
+            const std::uint32_t payloadcrc = le::read32(fields + 8);
+            if (originalsize != entry.originalsize || crc != entry.crc ||
+                (bf::is_long_form(method) && entry.payloadcrc != 0 && payloadcrc != entry.payloadcrc)) {
+                return false;
+            }
         }
     }
     if (blocklength > 0x7FFFFFFFu || ops.seek(source, static_cast<long>(entry.offset), SEEK_SET) != 0) {

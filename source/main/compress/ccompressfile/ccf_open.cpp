@@ -6,6 +6,7 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
     static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_open";
     f.result = ccf_ok;
     f.oserror = 0;
+    f.resultdetail = nullptr;
     if (f.isopen != 0) {
         f.result = ccf_alreadyopened;
         return ccf_reporterror(f, module, 217);
@@ -18,6 +19,7 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
     f.modified = 0;
     f.hascrctrailer = 0;
     f.prefixlength = 0;
+    f.archivestart = 0;
     if (!cpa_setpath(f.archivepath, path == nullptr ? "" : path)) {
         f.result = ccf_filenotfound;
         f.oserror = ENAMETOOLONG;  // the path record cannot hold it: say so, not just "not found"
@@ -56,6 +58,14 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
         CCompressFileEntry* entry = f.entries[slot].get();
         if (entry != nullptr && entry->time != ccf_notime) {
             entry->utctime = entry->time + bias;
+        }
+    }
+    // The first byte the archive occupies: its lowest block, or its directory.
+    f.archivestart = location.form == CcfForm::none ? location.prefixlength : location.directoryoffset;
+    for (std::int32_t slot = 0; slot < ccf_maxentries; ++slot) {
+        const CCompressFileEntry* entry = f.entries[slot].get();
+        if (entry != nullptr && entry->offset < f.archivestart) {
+            f.archivestart = entry->offset;
         }
     }
     f.isopen = 1;

@@ -38,7 +38,9 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
     } else {
         bool copied = true;
         if (f.archivefile != nullptr) {
-            std::uint32_t left = f.prefixlength;
+            // A trailer whose prefix length stops short of the archive would
+            // cut the host: everything in front of the archive is kept.
+            std::uint32_t left = f.prefixlength > f.archivestart ? f.prefixlength : f.archivestart;
             copied = ops.seek(f.archivefile, 0, SEEK_SET) == 0;
             while (copied && left > 0) {
                 const std::size_t piece = left > ccf_copybuffersize ? ccf_copybuffersize : left;

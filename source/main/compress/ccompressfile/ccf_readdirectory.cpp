@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 
 #include "block_format.h"
@@ -28,6 +29,22 @@ std::size_t fixed_part(CcfForm form) {
     case CcfForm::tecmp3: return af::record_fields_tecmp3;
     default: return af::record_fields_tecmp2;
     }
+}
+
+// The bytes of the file a member's data occupies, from start up to end.
+struct Extent {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+
+Extent extent_of(const CCompressFileEntry& entry, std::uint8_t method) {
+    std::uint64_t length = std::uint64_t{bf::long_header_size} + entry.compressedsize;
+    if (entry.external != 0) {
+        length = entry.packed != 0 ? entry.compressedsize : entry.originalsize;  // a bare payload
+    } else if (!bf::is_long_form(method)) {
+        length = entry.compressedsize;  // a short-form block, its frame included
+    }
+    return {entry.offset, std::uint64_t{entry.offset} + length};
 }
 
 void release_all(CCompressFile& f, std::int32_t count) {
@@ -84,10 +101,8 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
             const std::uint16_t dosdate = read16(r + af::old_record_dosdate_at);
             entry->time = ccf_timefromdate(1980 + (dosdate >> 9), (dosdate >> 5) & 15, dosdate & 31,
                                            dostime >> 11, (dostime >> 5) & 63, 0);
-            if (entry->time == ccf_notime) {
-                // time in the low half, date in the high half
-                entry->time = read32(r + af::old_record_dostime_at);
-            }
+            // A date the archive time cannot hold (invalid, or before 1990)
+            // stays unknown: its raw bytes read as a time would be a wrong one.
             entry->attributes = static_cast<std::uint32_t>(
                 static_cast<std::int32_t>(static_cast<std::int16_t>(read16(r + af::old_record_attributes_at))));
             entry->originalsize = read32(r + af::old_record_originalsize_at);
@@ -132,15 +147,44 @@ std::int16_t readdirectory(CCompressFile& f, const CcfLocation& location) {
         }
         f.entries[count++] = std::move(entry);
     }
-    // A short-form block counts its framing bytes in the compressed size; a
-    // record that gives it less describes no block that could be read or converted.
-    for (std::int32_t slot = 0; outcome == ccf_ok && location.form == CcfForm::tecmp2 && slot < count; ++slot) {
+    std::unique_ptr<Extent[]> extents;
+    if (outcome == ccf_ok && count > 0) {
+        extents.reset(new (std::nothrow) Extent[static_cast<std::size_t>(count)]);
+        if (!extents) {
+            outcome = refuse("no memory for the directory");
+        }
+    }
+    for (std::int32_t slot = 0; outcome == ccf_ok && slot < count; ++slot) {
         const CCompressFileEntry& entry = *f.entries[slot];
-        std::uint8_t method = 0xFF;
-        if (entry.compressedsize < bf::short_frame_size &&
-            ops.seek(f.archivefile, static_cast<long>(entry.offset), SEEK_SET) == 0 &&
-            readall(ops, f.archivefile, &method, 1) && !bf::is_long_form(method)) {
+        std::uint8_t method = bf::method_lh5_long;
+        if (location.form == CcfForm::tecmp2 &&
+            (ops.seek(f.archivefile, static_cast<long>(entry.offset), SEEK_SET) != 0 ||
+             !readall(ops, f.archivefile, &method, 1))) {
+            method = bf::method_lh5_long;  // no block there: its extraction fails on its own
+        }
+        // A short-form block counts its framing bytes in the compressed size; a
+        // record that gives it less describes no block that could be read or converted.
+        if (!bf::is_long_form(method) && entry.compressedsize < bf::short_frame_size) {
             outcome = refuse("a short-form block is smaller than its frame");
+        }
+        extents[slot] = extent_of(entry, method);
+    }
+    // Members that share bytes would let a few bytes of the file decode again
+    // and again, as often as the directory repeats them.
+    if (outcome == ccf_ok && count > 1) {
+        Extent* first = extents.get();
+        Extent* last = first + count;
+        std::sort(first, last, [](const Extent& a, const Extent& b) { return a.start < b.start; });
+        std::uint64_t reached = 0;
+        for (const Extent* e = first; e != last; ++e) {
+            if (e->end == e->start) {
+                continue;  // an empty payload holds no bytes to share
+            }
+            if (e->start < reached) {
+                outcome = refuse("two members' blocks overlap");
+                break;
+            }
+            reached = e->end;
         }
     }
     if (outcome != ccf_ok) {

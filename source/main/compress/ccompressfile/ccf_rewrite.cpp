@@ -216,6 +216,8 @@ struct Rewrite {
                 written.originalsize = entry->originalsize;
                 written.compressedsize = entry->compressedsize;
                 written.offset = entry->offset;
+                written.crc = entry->crc;
+                written.payloadcrc = entry->payloadcrc;
                 good = decodeblock(ops, engine, source, written, sink, nullptr, 0);
             }
         }
@@ -259,8 +261,18 @@ std::int16_t rewrite(CCompressFile& f, std::uint8_t* copybuffer) {
     f.lastpercent = 0;
     std::strcpy(f.statustext, "Updating Archive...");
     f.ccf_onstart();
+    // A file that fails its own whole-file CRC is damaged: sealing it again
+    // with a fresh one would pass the damage off as good.
     errno = 0;
-    bool built = work.build(archiveexisted);
+    bool sealedgood = true;
+    if (f.hascrctrailer != 0 && f.archivefile != nullptr) {
+        const CcfCrcTrailer old = ccf_checkcrctrailer(ops, f.archivefile);
+        sealedgood = old == CcfCrcTrailer::matches;
+        if (old == CcfCrcTrailer::differs) {
+            f.resultdetail = "the whole-file CRC-32 (\"TeCRCL\") does not match: the file is damaged";
+        }
+    }
+    bool built = sealedgood && work.build(archiveexisted);
     // The system's reason for a failed build; a member that fails its check has none.
     const int builderror = built ? 0 : errno;
     work.close_streams();
@@ -272,31 +284,13 @@ std::int16_t rewrite(CCompressFile& f, std::uint8_t* copybuffer) {
         f.result = ccf_closefailed;
         return ccf_closefailed;
     }
-    // The archive steps aside to a fresh name of its own until the new file has taken its place.
-    std::string backup;
-    if (archiveexisted) {
-        std::FILE* reserved = createbeside(ops, f.archivepath.path, ".bak", backup);
-        if (reserved == nullptr || ops.close(reserved) != 0 || ops.rename(f.archivepath.path, backup.c_str()) != 0) {
-            f.oserror = errno;
-            if (!backup.empty()) {
-                ops.remove(backup.c_str());
-            }
-            ops.remove(f.temppath.path);
-            f.result = ccf_closefailed;
-            return ccf_closefailed;
-        }
-    }
+    // One rename puts the new file in the archive's place: at every moment the
+    // name holds either the old archive or the new one, never nothing.
     if (ops.rename(f.temppath.path, f.archivepath.path) != 0) {
         f.oserror = errno;
-        if (archiveexisted) {
-            ops.rename(backup.c_str(), f.archivepath.path);
-        }
         ops.remove(f.temppath.path);
         f.result = ccf_closefailed;
         return ccf_closefailed;
-    }
-    if (archiveexisted) {
-        ops.remove(backup.c_str());
     }
     f.result = ccf_ok;
     return ccf_ok;

@@ -153,7 +153,8 @@ public:
     std::int32_t result = 0;
     // The cause behind result when its text alone would mislead (a damaged
     // directory reports "Not opened"); null otherwise. Cleared once
-    // ccf_reporterror has passed it on.
+    // ccf_reporterror has passed it on; kept for the caller when reports are
+    // off, until the next ccf_open or ccf_close.
     const char* resultdetail = nullptr;
     std::int32_t percent = 0;
     std::int32_t lastpercent = 0;
@@ -167,6 +168,10 @@ public:
     std::uint8_t modified = 0;
     std::uint8_t hascrctrailer = 0;
     std::uint32_t prefixlength = 0;
+    // The first byte of the archive: its lowest block, or its directory when
+    // it has no members. A rewrite keeps every byte in front of it, also when
+    // the trailer's prefix length is smaller.
+    std::uint32_t archivestart = 0;
     const CcfFileOps* fileops;  // the real file system unless a test swaps it
     // 1: the archive is only read; opening an older form prepares no rewrite.
     std::uint8_t readonly = 0;
@@ -218,3 +223,14 @@ struct CcfLocation {
 // Reads the trailers of an open stream. False when the stream cannot be
 // measured or read.
 bool ccf_locate(const CcfFileOps& ops, std::FILE* file, CcfLocation& location);
+
+// What the whole-file CRC trailer ("TeCRCL") of an open stream says of the
+// bytes before it. Nothing else reads its value: a file that fails it has been
+// changed since it was sealed, and must not be sealed again as good.
+enum class CcfCrcTrailer : std::uint8_t {
+    none,        // the file ends in no CRC trailer
+    matches,
+    differs,
+    unreadable,  // the stream could not be measured or read
+};
+CcfCrcTrailer ccf_checkcrctrailer(const CcfFileOps& ops, std::FILE* file);
