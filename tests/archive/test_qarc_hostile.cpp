@@ -471,6 +471,170 @@ TEST_F(QarcHostile, UpgradeKeepsModeOwnerLinksAndRefusesWhatItWouldBreak) {
     EXPECT_EQ(names_in_dir(), (std::set<std::string>{"crc.exe", "link.exe"}));
 }
 
+// Older programs that lie about themselves, upgraded: the host in front of
+// the first block is kept whatever the trailer says, a damaged file is not
+// sealed again, a "TeCMP3" archive is brought up to date. Refused files stay
+// byte for byte on the same inode, and nothing is left beside them.
+TEST_F(QarcHostile, UpgradeTableOfOlderProgramsThatLie) {
+    const Bytes host = noise_bytes(150000, 61);
+    std::vector<Member> members = {stored_member("diskbldr.img", text_bytes(30000, 62)),
+                                   lh5_member("manual.htm", text_bytes(40000, 63))};
+    struct Case {
+        const char* what;
+        Form form;
+        bool crc;
+        std::function<void(Bytes&)> lie;
+        int status;
+        std::string message;  // on standard output (0) or standard error (1)
+    };
+    const std::vector<Case> cases = {
+        {"TeCOMP, prefix length 0", Form::tecomp, false, [](Bytes& b) { set_trailer_prefixlength(b, false, 0); }, 0,
+         "rewritten in the current form"},
+        {"TeCMP2 with a CRC trailer, prefix length 4096", Form::tecmp2, true,
+         [](Bytes& b) { set_trailer_prefixlength(b, true, 4096); }, 0, "rewritten in the current form"},
+        {"TeCMP3", Form::tecmp3, false, [](Bytes&) {}, 0, "rewritten in the current form"},
+        {"TeCMP2 whose whole-file CRC fails", Form::tecmp2, true, [](Bytes& b) { b[1000] ^= 0x40; }, 1,
+         "the whole-file CRC-32 (\"TeCRCL\") does not match: the file is damaged; it is left as it was"},
+        {"TeCOMP whose CRC trailer's value is wrong", Form::tecomp, true, [](Bytes& b) { b[b.size() - 1] ^= 1; }, 1,
+         "does not match: the file is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = build_archive(c.form, host, members, c.crc).bytes;
+        c.lie(bytes);
+        const std::string path = write_archive("setup.exe", bytes);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const QarcRun r = qarc("upgrade " + shell_quoted(path));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
+        const Bytes after = read_bytes(path);
+        if (c.status == 0) {
+            // The host whole, then the current form, which tests good.
+            std::vector<Member> expected = members;
+            if (c.form == Form::tecmp2) {
+                for (Member& m : expected) m.directorypayloadcrc = 0;  // long blocks copied as they are
+            }
+            EXPECT_EQ(after, build_archive(Form::tecmp4, host, expected, c.crc).bytes);
+            const QarcRun t = qarc("test " + shell_quoted(path));
+            EXPECT_EQ(t.status, 0) << t.err;
+            EXPECT_EQ(qarc("upgrade " + shell_quoted(path)).out, path + ": already current\n");
+        } else {
+            struct stat now {};
+            ASSERT_EQ(::stat(path.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, before.st_ino);
+            EXPECT_EQ(after, bytes);
+        }
+        EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
+    }
+}
+
+// Archives whose directory lies about the data: members that share one
+// block (a bomb of many records on a small block), and CRC values that are
+// not the block's. Every command refuses; nothing is written.
+TEST_F(QarcHostile, ArchivesThatLieAboutTheirMembers) {
+    // 32,767 records of one lh5 block that decodes to 1 MB: 32 GB if each were decoded.
+    Member big = lh5_member("big.bin", Bytes(1 << 20, 0));
+    Member again = big;
+    again.sameblockas = 0;
+    Built built = build_archive(Form::tecmp4, {}, {big, again}, false);
+    Bytes bomb = built.bytes;
+    const Bytes record = directory_record(Form::tecmp4, again, built.offsets[0]);
+    for (int i = 2; i < 32767; ++i) {
+        bomb.insert(bomb.end() - 14, record.begin(), record.end());  // before the trailer
+    }
+    Member lying = lh5_member("data.txt", text_bytes(5000, 64));
+    const std::uint32_t realcrc = crc32_of(lying.data);
+    lying.directorycrc = realcrc ^ 0x10;
+    Member lyingpayload = lh5_member("data.txt", text_bytes(5000, 65));
+    lyingpayload.directorypayloadcrc = crc32_of(lyingpayload.payload) ^ 0x10;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string test;     // on standard error, of each command
+        std::string upgrade;  // "" when the archive is current and left alone
+        std::string extract;
+    };
+    const std::string overlap = "Not opened (2): two members' blocks overlap";
+    const std::string failed = "member 'data.txt': Error decompressing (10)";
+    const std::vector<Case> cases = {
+        {"32,767 records of one block", bomb, overlap, overlap, overlap},
+        {"directory CRC not the data's", build_archive(Form::tecmp4, {}, {lying}, false).bytes, failed, "", failed},
+        {"directory payload CRC not the payload's", build_archive(Form::tecmp3, {}, {lyingpayload}, false).bytes,
+         failed, "the rewritten archive failed its check; the file is left as it was", failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = write_archive("a.exe", c.bytes);
+        const fs::path target = root_ / "t";
+        for (const auto& [command, error] :
+             {std::pair{"test " + shell_quoted(path), c.test}, std::pair{"upgrade " + shell_quoted(path), c.upgrade},
+              std::pair{"extract " + shell_quoted(path) + " -C " + shell_quoted(target), c.extract}}) {
+            SCOPED_TRACE(command);
+            const QarcRun r = qarc(command, memory_limit());
+            if (error.empty()) {
+                EXPECT_EQ(r.status, 0);  // a current archive is not decoded, nor touched
+                EXPECT_EQ(r.out, path + ": already current\n");
+                continue;
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+        }
+        EXPECT_FALSE(fs::exists(target) && !fs::is_empty(target)) << tree(target);
+        EXPECT_EQ(read_bytes(path), c.bytes);
+        EXPECT_EQ(names_in_dir(), std::set<std::string>{"a.exe"});
+        fs::remove_all(target);
+    }
+    // qarc list shows the lie; only decoding finds it out.
+    const std::string path = write_archive("a.exe", cases[1].bytes);
+    const QarcRun r = qarc("list " + shell_quoted(path));
+    EXPECT_EQ(r.status, 0);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%08x", realcrc ^ 0x10);
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+}
+
+// Two upgrades of one file at once: one rewrites it, the other waits and
+// finds it current. Neither fails, and the file is whole.
+TEST_F(QarcHostile, TwoUpgradesAtOnceTakeTurns) {
+    const std::vector<Member> members = {stored_member("big.img", noise_bytes(6000000, 66)),
+                                         stored_member("small.txt", text_bytes(3000, 67))};
+    const Bytes host = noise_bytes(100000, 68);
+    const Bytes old = build_archive(Form::tecomp, host, members, true).bytes;
+    std::vector<Member> expected = members;
+    for (Member& m : expected) {
+        m.time = 0xFFFFFFFF;  // the DOS date 0 has no archive time
+        m.utctime = 0xFFFFFFFF;
+    }
+    const Bytes current = build_archive(Form::tecmp4, host, expected, true).bytes;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string path = write_archive("setup.exe", old);
+        // Both started at once, the second a little later in each round.
+        const std::string qarcpath = "'" + std::string(QUILLON_BINARY_DIR) + "/tools/qarc/qarc'";
+        const fs::path first = root_ / "first.txt";
+        const fs::path second = root_ / "second.txt";
+        const std::string command =
+            "(timeout 60 " + qarcpath + " upgrade " + shell_quoted(path) + " >" + shell_quoted(first) +
+            " 2>&1; echo \"status $?\" >>" + shell_quoted(first) + ") & (sleep 0.0" + std::to_string(round * 3) +
+            "; timeout 60 " + qarcpath + " upgrade " + shell_quoted(path) + " >" + shell_quoted(second) +
+            " 2>&1; echo \"status $?\" >>" + shell_quoted(second) + "); wait";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const Bytes firstbytes = read_bytes(first);
+        const Bytes secondbytes = read_bytes(second);
+        const std::string one(firstbytes.begin(), firstbytes.end());
+        const std::string two(secondbytes.begin(), secondbytes.end());
+        const std::string both = one + two;
+        EXPECT_NE(one.find("status 0"), std::string::npos) << both;
+        EXPECT_NE(two.find("status 0"), std::string::npos) << both;
+        EXPECT_NE(both.find(": already current"), std::string::npos) << both;
+        EXPECT_EQ(both.find("No such file"), std::string::npos) << both;
+        EXPECT_NE(both.find(": rewritten in the current form"), std::string::npos) << both;
+        EXPECT_EQ(read_bytes(path), current);
+        EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
+    }
+}
+
 TEST_F(QarcHostile, AsAnUnprivilegedUserFailuresNameTheFileAndTheReason) {
     if (!running_as_root()) {
         GTEST_SKIP() << "needs root to run qarc as another user";

@@ -8,6 +8,7 @@
 
 int qarc_archive_failure(const std::string& path, const CCompressFile& archive) {
     std::string text = path + ": " + ccf_resulttext(archive.result) + " (" + std::to_string(archive.result) + ")";
+    if (archive.resultdetail != nullptr) text += ": " + std::string(archive.resultdetail);
     if (archive.oserror != 0) text += ": " + std::string(std::strerror(archive.oserror));
     return qarc_fail(text);
 }

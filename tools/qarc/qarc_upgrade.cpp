@@ -1,5 +1,8 @@
 // qarc upgrade ARCHIVE: rewrites an archive of an older form in the current one.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +19,15 @@
 
 namespace {
 
+// Holds the lock on the archive until the command ends.
+struct QarcLock {
+    explicit QarcLock(int descriptor) : fd(descriptor) {}
+    ~QarcLock() { close(fd); }
+    int fd;
+    QarcLock(const QarcLock&) = delete;
+    QarcLock& operator=(const QarcLock&) = delete;
+};
+
 int run_upgrade(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         return qarc_fail("upgrade needs ARCHIVE (see 'qarc upgrade --help')");
@@ -26,10 +38,32 @@ int run_upgrade(const std::vector<std::string>& args) {
         return qarc_fail(args[0] + ": " + std::strerror(errno));
     }
     const std::string path = resolved;
+    // Two upgrades of one file take turns: the second waits for the first and
+    // then finds the new file, which is current.
+    int lock = -1;
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        return qarc_fail(args[0] + ": " + std::strerror(errno));
+    for (;;) {
+        lock = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (lock < 0) {
+            return qarc_fail(args[0] + ": " + std::strerror(errno));
+        }
+        struct stat locked {};
+        if (flock(lock, LOCK_EX) != 0 || fstat(lock, &locked) != 0) {
+            const int error = errno;
+            close(lock);
+            return qarc_fail(args[0] + ": cannot lock it: " + std::strerror(error));
+        }
+        if (stat(path.c_str(), &info) != 0) {
+            const int error = errno;
+            close(lock);
+            return qarc_fail(args[0] + ": " + std::strerror(error));
+        }
+        if (info.st_dev == locked.st_dev && info.st_ino == locked.st_ino) {
+            break;  // the file at the name is the one locked
+        }
+        close(lock);  // replaced while waiting: lock the new one
     }
+    const QarcLock unlock{lock};
     if (!S_ISREG(info.st_mode)) {
         return qarc_fail(args[0] + ": not an ordinary file");
     }
@@ -45,14 +79,37 @@ int run_upgrade(const std::vector<std::string>& args) {
             return 1;
         }
     }
+    // A file that fails its own whole-file CRC is damaged: a rewrite would
+    // seal the damage with a fresh CRC.
+    if (location.hascrctrailer) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        const CcfCrcTrailer crc =
+            file == nullptr ? CcfCrcTrailer::unreadable : ccf_checkcrctrailer(ccf_standardfileops(), file);
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        if (crc == CcfCrcTrailer::differs) {
+            return qarc_fail(args[0] + ": the whole-file CRC-32 (\"TeCRCL\") does not match: the file is damaged; "
+                             "it is left as it was");
+        }
+        if (crc != CcfCrcTrailer::matches) {
+            return qarc_fail(args[0] + ": cannot read it to check its whole-file CRC-32");
+        }
+    }
     CCompressFile archive;
     archive.reporterrors = 0;  // the tool reports on standard error itself
     if (ccf_open(archive, path.c_str(), 0) != ccf_ok) {
         return qarc_archive_failure(args[0], archive);
     }
+    // Reading leaves a "TeCMP3" archive as it is; upgrading stores it as "TeCMP4".
+    if (location.form == CcfForm::tecmp3 && ccf_prepareformodify(archive) != ccf_ok) {
+        const int result = qarc_archive_failure(args[0], archive);
+        ccf_close(archive);
+        return result;
+    }
     const bool rewriting = archive.modified != 0;
     if (ccf_close(archive) != ccf_ok) {
-        if (archive.result == ccf_closefailed && archive.oserror == 0) {
+        if (archive.result == ccf_closefailed && archive.oserror == 0 && archive.resultdetail == nullptr) {
             return qarc_fail(args[0] + ": " + ccf_resulttext(archive.result) + " (" + std::to_string(archive.result) +
                              "): the rewritten archive failed its check; the file is left as it was");
         }
@@ -66,16 +123,17 @@ const QarcCommandRegistration registration({
     "upgrade",
     "upgrade ARCHIVE",
     "Usage: qarc upgrade ARCHIVE\n"
-    "Opens and closes the archive at the end of ARCHIVE. An archive of an older\n"
-    "form (\"TeCMP2\", \"TeCOMP\") is thereby rewritten in the current form\n"
+    "Rewrites the archive at the end of ARCHIVE when it has an older form\n"
+    "(\"TeCMP3\", \"TeCMP2\", \"TeCOMP\") in the current form\n"
     "(\"TeCMP4\"): blocks converted to the long form with payload CRCs, offsets\n"
     "recomputed, a whole-file CRC trailer kept when there was one. The host\n"
     "bytes in front, the file's permissions and its owner are kept; a link is\n"
     "followed and the file it leads to rewritten. The new file replaces the old\n"
     "one only when it is complete and every member of it decodes; on failure\n"
-    "the file is left as it was. A file with several names (hard links) is\n"
-    "refused, as is a file that holds no archive. A current archive is not\n"
-    "touched.\n",
+    "the file is left as it was. Every byte in front of the archive's first\n"
+    "block is kept. A file with several names (hard links) is refused, as is a\n"
+    "file that holds no archive and one whose whole-file CRC does not match. A\n"
+    "current archive is not touched. Two upgrades of one file take turns.\n",
     run_upgrade,
 });
 
