@@ -16,28 +16,32 @@
 //     ccf_locate reads its last 24 bytes: an optional "TeCRCL" trailer, then
 //     the archive trailer with the directory's form and offset. readdirectory
 //     (ccf_readdirectory.cpp) reads one record per member into the slots, and
-//     refuses a directory that runs past the trailer or a short-form block
-//     smaller than its framing. ccf_open closes the file again, adds the
-//     time-zone bias to every known time and, for a "TeCMP2" or "TeCOMP"
-//     directory, calls ccf_prepareformodify.
+//     refuses a directory that runs past the trailer, a short-form block
+//     smaller than its framing, or members whose blocks share bytes. A
+//     "TeCOMP" date the archive time cannot hold is no time. ccf_open closes
+//     the file again, adds the time-zone bias to every known time, notes
+//     where the archive starts and, for a "TeCMP2" or "TeCOMP" directory
+//     unless readonly is set, calls ccf_prepareformodify.
 //  2. ccf_prepareformodify makes a fresh temporary file beside the archive
-//     (ccf_createbeside.cpp) and copies the host prefix into it; modified is
-//     then set. The archive itself is not touched.
+//     (ccf_createbeside.cpp) and copies the host prefix into it, and with it
+//     every byte in front of the archive's first block; modified is then set.
+//     The archive itself is not touched.
 //  3. ccf_getfilename and ccf_getfileinfo describe a member by position
 //     (ccf_findmember.cpp finds it; ccf_datefromtime gives the date shown).
 //     ccf_extractfile, ccf_extractfiletomemory and ccf_extractfiletostream
 //     hand the member to extractmember (ccf_extractmember.cpp), which opens
 //     the archive, and decodeblock (ccf_decodeblock.cpp), which checks that the
-//     block gives the directory's original size and runs the embedded engine
-//     (hook) on it. ccf_extractfile writes beside the target and renames.
+//     block gives the directory's original size and CRC-32 values and runs the
+//     embedded engine (hook) on it. ccf_extractfile writes beside the target and renames.
 //  4. ccf_close frees the directory. With modified set it first calls
-//     rewrite (ccf_rewrite.cpp): every block is appended to the temporary file
-//     in the long form (short-form and bare payloads converted, payload CRCs
+//     rewrite (ccf_rewrite.cpp): a file whose "TeCRCL" trailer fails is left
+//     alone; otherwise every block is appended to the temporary file in the
+//     long form (short-form and bare payloads converted, payload CRCs
 //     computed), then the "TeCMP4" directory and trailer and, when the archive
 //     had one, a new "TeCRCL" trailer. Every member of the new file is decoded
-//     once more; only then does the archive step aside to a ".bak" name, the
-//     new file take its name and the old one go. Any failure leaves the
-//     archive as it was and removes the temporary file.
+//     once more; only then does the new file take the archive's name, in one
+//     rename. Any failure leaves the archive as it was and removes the
+//     temporary file.
 //  5. A failing operation passes its result to ccf_reporterror;
 //     ccf_resulttext gives each result's text.
 //

@@ -75,8 +75,10 @@ std::int16_t extractmember(CCompressFile& f, const CCompressFileEntry& entry, co
 
 // Decodes the block of entry from source (positioned anywhere) with engine
 // into outfile, or into buffer when outfile is null. A block whose header
-// does not give the directory's original size is refused before anything is
-// written. True when the block decoded and checked out.
+// (or short-form trailer) does not give the directory's original size and
+// CRC-32, or its payload CRC-32 where the directory records one (not 0), is
+// refused before anything is written. True when the block decoded and
+// checked out.
 bool decodeblock(const CcfFileOps& ops, CCompress& engine, std::FILE* source, const CCompressFileEntry& entry,
                  std::FILE* outfile, void* buffer, std::uint32_t capacity);
 
