@@ -94,6 +94,7 @@ void TFMainform::OpenManual() {
     cpa_setfile(target, member);
 
     const std::string& self = platform::executable_path();
+    archive.readonly = 1;  // the program never rewrites its own file
     if (self.empty() || ccf_open(archive, self.c_str(), 1) != ccf_ok) {
         view_.message_box(text_own_file_unusable(self, archive.oserror), caption_error, platform::mb_ok);
         return;

@@ -159,6 +159,7 @@ int list_drives() {
 int list_members() {
     CCompressFile archive;
     archive.reporterrors = 0;
+    archive.readonly = 1;  // the program never rewrites its own file
     const std::string& self = platform::executable_path();
     if (self.empty() || ccf_open(archive, self.c_str(), 0) != ccf_ok) {
         const std::string text = text_own_file_unusable(self, archive.oserror);
@@ -198,6 +199,17 @@ int quillon_unattended(int argc, const char* const* argv) {
     if (first == "--version") {
         std::printf("%s\n", application_title_text().c_str());
         return 0;
+    }
+    if (first == "--list" || first == "--build-diskette") {
+        // Nothing else reads the whole-file CRC; a damaged program still runs, but says so.
+        if (std::FILE* self = std::fopen(platform::executable_path().c_str(), "rb")) {
+            if (ccf_checkcrctrailer(ccf_standardfileops(), self) == CcfCrcTrailer::differs) {
+                std::fprintf(stderr, "quillon-setup: warning: %s: the whole-file CRC-32 does not match: the file "
+                             "is damaged, please download it again\n",
+                             escaped_name(platform::executable_path()).c_str());
+            }
+            std::fclose(self);
+        }
     }
     if (first == "--list") {
         return argc == 2 ? list_members() : bad_arguments("--list takes no arguments");
