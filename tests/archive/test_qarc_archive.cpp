@@ -153,7 +153,7 @@ TEST_F(QarcArchive, ArchiveErrorsGoToStandardError) {
     const std::string path = write_archive("bad.exe", built.bytes);
     const QarcRun bad = qarc("test " + shell_quoted(path));
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "qarc: " + path + ": Not opened (2)\n");
+    EXPECT_EQ(bad.err, "qarc: " + path + ": Not opened (2): the directory ends inside a record\n");
 }
 
 }  // namespace
