@@ -163,6 +163,9 @@ public:
             out_.push_back(static_cast<std::uint8_t>(acc_ >> filled_));
         }
     }
+    // The bits not yet making a whole byte: their number (0..7) and value.
+    int pending_count() const { return filled_; }
+    std::uint32_t pending_bits() const { return static_cast<std::uint32_t>(acc_ & ((1u << filled_) - 1)); }
     // Pads the last byte with zero bits.
     void flush() {
         if (filled_ != 0) {
@@ -186,5 +189,26 @@ std::uint64_t send_small_lengths(BitWriter* bits, const std::uint8_t* lengths, i
                                  int special);
 
 void write_block(BitWriter& bits, const BlockPlan& plan, const Token* tokens, std::size_t count);
+
+// Input encoded at a time: a stretch is parsed and its blocks chosen on its
+// own, so that stretches are encoded in parallel and in bounded memory.
+constexpr std::size_t stretch_size = std::size_t(1) << 20;
+// Bytes past a stretch that its encoding looks at: the matcher compares
+// strings up to a match's greatest length when it files a position.
+constexpr std::size_t stretch_lookahead = max_match;
+
+// The bits of one stretch's blocks, as they follow those of the stretch
+// before: whole bytes, then 0 to 7 bits.
+struct StretchBits {
+    std::vector<std::uint8_t> bytes;
+    int tailcount = 0;
+    std::uint32_t tail = 0;
+};
+
+// Encodes the stretch that starts at start within view: the view holds the
+// window before it (up to window_size bytes), the stretch (up to
+// stretch_size bytes) and what follows up to stretch_lookahead bytes, or
+// the input's end. The bits are those the whole input's encoding gives.
+StretchBits encode_stretch(const std::uint8_t* view, std::size_t viewsize, std::size_t start, PckLevel level);
 
 }  // namespace pck
