@@ -87,6 +87,11 @@ void split(const Token* tokens, std::size_t from, std::size_t to, const Frequenc
     split(tokens, best, to, second, depth + 1, blocks);
 }
 
+struct StretchBitsWithSize {
+    pck::StretchBits stretch;
+    std::uint64_t bits = 0;
+};
+
 struct Encoding {
     std::vector<Token> tokens;
     std::vector<std::pair<std::size_t, std::size_t>> blocks;  // token ranges
@@ -135,19 +140,47 @@ std::vector<pck::Prices> prices_of(const Encoding& e, std::size_t start) {
 // One stretch: its matches (the matcher first sees the window before it, so
 // the stretch is parsed as if everything before had been), a quick parse for
 // the first prices, then parses of least cost under the prices of the
-// previous one while they make the stream smaller.
+// previous one while they make the stream smaller. Only one parse's tokens
+// are held at a time: the one a later parse does not beat is made again.
 Encoding encode(const std::uint8_t* data, std::size_t size, std::size_t start, const pck::Effort& effort) {
-    pck::Matcher matcher(data, size, effort.finder, effort.max_chain, effort.good_length);
-    for (std::size_t p = start - std::min<std::size_t>(start, pck::window_size); p < start; ++p) matcher.insert(p);
     pck::MatchTable table;
-    pck::collect_matches(matcher, start, std::min(pck::stretch_size, size - start), effort.nice_length, table);
+    {
+        pck::Matcher matcher(data, size, effort.finder, effort.max_chain, effort.good_length);
+        for (std::size_t p = start - std::min<std::size_t>(start, pck::window_size); p < start; ++p) {
+            matcher.insert(p);
+        }
+        pck::collect_matches(matcher, start, std::min(pck::stretch_size, size - start), effort.nice_length, table);
+    }
     Encoding best = arrange(pck::lazy_parse(data, table));
+    std::vector<pck::Prices> bestprices;  // of the parse that made best; none: the quick parse
     for (int pass = 0; pass < effort.pricing_passes; ++pass) {
-        Encoding next = arrange(pck::optimal_parse(data, table, prices_of(best, start)));
-        if (next.bits >= best.bits) break;
+        std::vector<pck::Prices> prices = prices_of(best, start);
+        const std::uint64_t bestbits = best.bits;
+        best = Encoding();
+        Encoding next = arrange(pck::optimal_parse(data, table, prices));
+        if (next.bits >= bestbits) {
+            best = arrange(bestprices.empty() ? pck::lazy_parse(data, table)
+                                              : pck::optimal_parse(data, table, bestprices));
+            break;
+        }
         best = std::move(next);
+        bestprices = std::move(prices);
     }
     return best;
+}
+
+StretchBitsWithSize bits_of(const Encoding& e) {
+    StretchBitsWithSize out;
+    out.bits = e.bits;
+    out.stretch.bytes.reserve(static_cast<std::size_t>(e.bits / 8) + 1);
+    pck::BitWriter bits(out.stretch.bytes);
+    for (std::size_t b = 0; b < e.blocks.size(); ++b) {
+        const auto [from, to] = e.blocks[b];
+        pck::write_block(bits, e.plans[b], e.tokens.data() + from, to - from);
+    }
+    out.stretch.tailcount = bits.pending_count();
+    out.stretch.tail = bits.pending_bits();
+    return out;
 }
 
 }  // namespace
@@ -169,23 +202,14 @@ Effort effort_of(PckLevel level) {
 namespace pck {
 
 StretchBits encode_stretch(const std::uint8_t* view, std::size_t viewsize, std::size_t start, PckLevel level) {
-    Encoding e = encode(view, viewsize, start, effort_of(level));
+    StretchBitsWithSize out = bits_of(encode(view, viewsize, start, effort_of(level)));
     if (level == PckLevel::best) {
         // The long chains' parse is not smaller on every stretch: the
         // strongest level keeps whichever of the two is.
-        Encoding normal = encode(view, viewsize, start, effort_of(PckLevel::normal));
-        if (normal.bits < e.bits) e = std::move(normal);
+        StretchBitsWithSize normal = bits_of(encode(view, viewsize, start, effort_of(PckLevel::normal)));
+        if (normal.bits < out.bits) out = std::move(normal);
     }
-    StretchBits out;
-    out.bytes.reserve(static_cast<std::size_t>(e.bits / 8) + 1);
-    BitWriter bits(out.bytes);
-    for (std::size_t b = 0; b < e.blocks.size(); ++b) {
-        const auto [from, to] = e.blocks[b];
-        write_block(bits, e.plans[b], e.tokens.data() + from, to - from);
-    }
-    out.tailcount = bits.pending_count();
-    out.tail = bits.pending_bits();
-    return out;
+    return std::move(out.stretch);
 }
 
 }  // namespace pck

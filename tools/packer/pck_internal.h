@@ -51,7 +51,10 @@ struct MatchTable {
     int nice_length = 192;
     std::size_t start = 0;
     std::size_t size = 0;
-    std::vector<std::uint32_t> first;  // size + 1 entries: matches of position j are [first[j], first[j + 1])
+    // Matches of each position in turn: count[j] of them (at most 254) follow
+    // those of the positions before j. A count of a byte, not an index of four,
+    // keeps the table small: the parses walk it in order.
+    std::vector<std::uint8_t> count;
     std::vector<Match> matches;
 };
 
