@@ -55,7 +55,18 @@ struct MatchTable {
     // those of the positions before j. A count of a byte, not an index of four,
     // keeps the table small: the parses walk it in order.
     std::vector<std::uint8_t> count;
-    std::vector<Match> matches;
+    // The matches in three bytes each rather than four: the length less
+    // min_match, and the distance.
+    std::vector<std::uint8_t> lengths;
+    std::vector<std::uint16_t> distances;
+
+    Match match(std::size_t i) const {
+        return {static_cast<std::uint16_t>(lengths[i] + min_match), distances[i]};
+    }
+    void add(const Match& m) {
+        lengths.push_back(static_cast<std::uint8_t>(m.length - min_match));
+        distances.push_back(m.distance);
+    }
 };
 
 // How the matcher finds earlier occurrences (pck_matcher.h).

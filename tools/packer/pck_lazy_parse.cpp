@@ -10,7 +10,7 @@ constexpr int far_for_three = 4096; // a 3-byte match further back costs about a
 // The longest of the count matches that end at end (none: length 0).
 Match longest(const MatchTable& table, std::size_t end, std::uint8_t count) {
     if (count == 0) return {0, 0};
-    const Match best = table.matches[end - 1];
+    const Match best = table.match(end - 1);
     if (best.length == min_match && best.distance > far_for_three) return {0, 0};
     return best;
 }

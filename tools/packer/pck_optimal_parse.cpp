@@ -43,13 +43,13 @@ std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& tab
         const std::uint32_t here = at(j);
         at(j) = unreached;  // the ring's place for position j + ring_size
         reach(j + 1, here + p.literal[bytes[j]], 1, 0);
-        const Match* found = table.matches.data() + next;
+        const std::size_t found = next;
         const int n = table.count[j];
         next += static_cast<std::size_t>(n);
         if (n == 0) continue;
-        if (found[n - 1].length >= table.nice_length) {
+        if (table.match(found + n - 1).length >= table.nice_length) {
             // Taken as found; the positions it covers were not searched.
-            const Match c = found[n - 1];
+            const Match c = table.match(found + n - 1);
             reach(j + c.length, here + p.literal[253 + c.length] + p.distance[distance_symbol(c.distance - 1u)],
                   c.length, c.distance);
             for (std::size_t k = 1; k < c.length; ++k) {
@@ -61,7 +61,7 @@ std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& tab
         }
         int shorter = min_match - 1;
         for (int i = 0; i < n; ++i) {
-            const Match c = found[i];
+            const Match c = table.match(found + i);
             const std::uint32_t base = here + p.distance[distance_symbol(c.distance - 1u)];
             for (int len = shorter + 1; len <= c.length; ++len) reach(j + len, base + p.literal[253 + len], len, c.distance);
             shorter = c.length;
