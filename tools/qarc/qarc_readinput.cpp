@@ -62,8 +62,14 @@ QarcInput::~QarcInput() {
 
 bool QarcInput::open(const std::string& path, std::uint64_t maxsize, std::string& error) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
+    // A device is refused before it is opened (opening one can act on it);
+    // the opened file is checked again.
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = "'" + path + "' is not an ordinary file";
+        return false;
+    }
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0 || fstat(fd_, &info) != 0) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
