@@ -119,7 +119,7 @@ m_mkimage=$(peak "$qarc" mkimage "$work/diskette.img" "$work/image")
 rm -f "$work/host.exe" "$work/setup.exe"
 echo
 echo "peak memory (goal: under 32 MB for any input)"
-printf "  %-44s %6s MB\n" "qarc compress, 30 MiB corpus" "$m_compress" "qarc compress --best, 30 MiB corpus" "$m_best" \
+printf "  %-48s %6s MB\n" "qarc compress, 30 MiB corpus" "$m_compress" "qarc compress --best, 30 MiB corpus" "$m_best" \
   "qarc create, 1 GiB sparse host + 30 MiB corpus" "$m_create" "qarc mkimage, 1.44 MB diskette" "$m_mkimage"
 
 echo "machine after: $(uptime | sed 's/.*load/load/')"
