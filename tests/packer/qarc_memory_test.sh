@@ -80,7 +80,7 @@ no-memory)
   yes 'a line of text to pack' | head -c 3000000 >in.txt
   printf keep >kept.blk
   for command in "compress in.txt kept.blk" "create kept.blk in.txt" "create new.arc --host in.txt in.txt"; do
-    (ulimit -v 24000; exec "$qarc" $command) >out 2>err
+    (ulimit -v 16000; exec "$qarc" $command) >out 2>err
     status=$?
     name=${command%% *}
     [ $status = 1 ] || fail "$command: exit status $status (1 expected): $(cat err)"
