@@ -10,7 +10,7 @@ packages=(
   # tests, benchmarks, sanitizers and fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
   # independent peers of the lh5 format and the archive tools
-  jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine
+  jlha-utils default-jdk-headless lhasa libarchive-tools hyperfine time
   # the fastest DEFLATE decoder, a yardstick for the decoding benchmark (its
   # command-line tools for the whole process, its library in process)
   libdeflate-tools libdeflate-dev

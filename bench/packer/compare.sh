@@ -8,6 +8,9 @@
 #  3. In process, per file, on a mixed corpus of text, programs and a
 #     diskette: bench_packer at both levels beside jlha's library (encoding
 #     time only, JIT warmed by one earlier run).
+#  4. Peak memory (resident) of the packing commands, beside its goal: under
+#     32 MB whatever the input's size (the corpus, and a sparse host of
+#     1 GiB for create).
 # Figures move with the machine's load: compare ratios from one run.
 # Usage: bench/packer/compare.sh [BUILD-DIR]   (default: build)
 set -euo pipefail
@@ -22,7 +25,7 @@ for tool in "$bench" "$engine" "$qarc"; do
 done
 jar=/usr/share/java/jlha.jar
 [ -f "$jar" ] || { echo "compare.sh: $jar is missing (Debian package jlha-utils)" >&2; exit 1; }
-for tool in hyperfine javac mkfs.fat mcopy; do
+for tool in hyperfine javac mkfs.fat mcopy /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is not installed" >&2; exit 1; }
 done
 
@@ -104,4 +107,19 @@ while read -r size packed seconds; do
 done < "$work/jlha.txt"
 awk '{ s += $1; p += $2; t += $3 } END { printf "%-24s %10d %10d %6.2f%% %8.2f\n", "total", s, p, 100*p/s, s/1e6/t }' \
   "$work/jlha.txt"
+
+# 4. Peak memory: the largest resident set of one run, in MB.
+peak() { /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null && awk '{ printf "%.1f", $1 / 1024 }' "$work/rss"; }
+truncate -s 1G "$work/host.exe"
+in="$data/corpus.bin"
+m_compress=$(peak "$qarc" compress "$in" "$work/normal.blk")
+m_best=$(peak "$qarc" compress --best "$in" "$work/best.blk")
+m_create=$(peak "$qarc" create "$work/setup.exe" --host "$work/host.exe" --crc-trailer "$in")
+m_mkimage=$(peak "$qarc" mkimage "$work/diskette.img" "$work/image")
+rm -f "$work/host.exe" "$work/setup.exe"
+echo
+echo "peak memory (goal: under 32 MB for any input)"
+printf "  %-48s %6s MB\n" "qarc compress, 30 MiB corpus" "$m_compress" "qarc compress --best, 30 MiB corpus" "$m_best" \
+  "qarc create, 1 GiB sparse host + 30 MiB corpus" "$m_create" "qarc mkimage, 1.44 MB diskette" "$m_mkimage"
+
 echo "machine after: $(uptime | sed 's/.*load/load/')"

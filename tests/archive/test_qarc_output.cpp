@@ -3,7 +3,9 @@
 // with --wrap), so that the order of calls shows and failures can be staged.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <climits>
@@ -115,6 +117,59 @@ TEST_F(QarcOutputDurability, AFailedSyncOrRenameKeepsTheEarlierFileAndLeavesNoFr
         EXPECT_EQ(archive_test::read_bytes(out), Bytes(7, 'e'));
         EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
     }
+}
+
+// The stream writer's pieces as the packing commands use them: bytes, a
+// hole, a payload whose header is filled in afterwards, bytes given up
+// again. The file holds them in order, the running CRC counts exactly them,
+// the hole stays a hole, and the file is synced before it takes its name.
+TEST_F(QarcOutputDurability, StreamedPiecesLandInOrderWithTheirCrc) {
+    auto crc_of = [](const Bytes& b) { return static_cast<std::uint32_t>(crc32_z(0, b.data(), b.size())); };
+    const fs::path out = dir_ / "out.bin";
+    std::string error;
+    QarcOutput output;
+    ASSERT_TRUE(output.open(out.string(), error)) << error;
+    QarcStreamWriter writer(output);
+    ASSERT_TRUE(writer.seekable());
+    Bytes expected;
+    const Bytes head = archive_test::text_bytes(3000, 1);
+    ASSERT_TRUE(writer.write(head.data(), head.size()));
+    expected.insert(expected.end(), head.begin(), head.end());
+    ASSERT_TRUE(writer.zeros(1 << 20));
+    expected.resize(expected.size() + (1 << 20), 0);
+
+    const std::uint64_t start = writer.position();
+    const Bytes room(17, 0);
+    const Bytes payload = archive_test::text_bytes(5000, 2);
+    const Bytes header = archive_test::text_bytes(17, 3);
+    ASSERT_TRUE(writer.write_uncounted(room.data(), room.size()));
+    ASSERT_TRUE(writer.write_uncounted(payload.data(), payload.size()));
+    ASSERT_TRUE(writer.patch(start, header.data(), header.size()));
+    writer.count(crc_of(header), header.size());
+    writer.count(crc_of(payload), payload.size());
+    expected.insert(expected.end(), header.begin(), header.end());
+    expected.insert(expected.end(), payload.begin(), payload.end());
+
+    const std::uint64_t kept = writer.position();
+    const std::uint32_t keptcrc = writer.crc();
+    const Bytes dropped = archive_test::text_bytes(40000, 4);
+    ASSERT_TRUE(writer.write(dropped.data(), dropped.size()));
+    ASSERT_TRUE(writer.cut(kept, keptcrc));
+    const Bytes tail = archive_test::text_bytes(100, 5);
+    ASSERT_TRUE(writer.write(tail.data(), tail.size()));
+    expected.insert(expected.end(), tail.begin(), tail.end());
+
+    ASSERT_TRUE(writer.flush()) << writer.error();
+    EXPECT_EQ(writer.position(), expected.size());
+    EXPECT_EQ(writer.crc(), crc_of(expected));
+    ASSERT_TRUE(output.commit(error)) << error;
+    EXPECT_EQ(archive_test::read_bytes(out), expected);
+    struct stat info {};
+    ASSERT_EQ(::stat(out.c_str(), &info), 0);
+    EXPECT_LT(info.st_blocks * 512, 1 << 20) << "the zeros were written, not left as a hole";
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].rfind("fsync ", 0), 0u);
+    EXPECT_EQ(calls[1].rfind("rename ", 0), 0u);
 }
 
 }  // namespace

@@ -29,6 +29,31 @@ enum class PckLevel { normal, best };
 std::vector<std::uint8_t> pck_compresslh5(const std::uint8_t* data, std::size_t size,
                                           const PckProgress& progress = {}, PckLevel level = PckLevel::normal);
 
+// Takes up to size bytes of input into buffer and returns their number: 0 at
+// the input's end, -1 on a failure, which stops the encoder.
+using PckSource = std::function<long long(std::uint8_t* buffer, std::size_t size)>;
+// Takes the next bytes of output; false on a failure, which stops the encoder.
+using PckSink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+
+// What went through pck_compresslh5_stream.
+struct PckStreamTotals {
+    std::uint64_t size = 0;         // input bytes
+    std::uint32_t crc = 0;          // their CRC-32
+    std::uint64_t payloadsize = 0;  // stream bytes
+    std::uint32_t payloadcrc = 0;   // their CRC-32
+};
+
+// The stream pck_compresslh5 makes of everything source gives, handed to
+// sink as it is made, in memory that does not grow with the input: a few
+// stretches of 1 MiB, their matches and parses, and the finished bits of
+// stretches that wait for an earlier one. expected is the input's size when
+// known (the progress's total; a small input keeps to one thread). source,
+// sink and progress are called from the encoder's threads, one call at a
+// time. False when source or sink failed.
+bool pck_compresslh5_stream(const PckSource& source, const PckSink& sink, PckStreamTotals& totals,
+                            std::uint64_t expected = 0, const PckProgress& progress = {},
+                            PckLevel level = PckLevel::normal);
+
 // One long-form block: method 3 with an lh5 payload, or method 2 with the bytes
 // stored when compression does not make the payload smaller. 17-byte header:
 // method, CRC-32 of the data, size, CRC-32 of the payload, payload length.

@@ -7,28 +7,29 @@ void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, int 
     table.nice_length = nice_length;
     table.start = start;
     table.size = size;
-    table.first.assign(size + 1, 0);
-    table.matches.clear();
-    table.matches.reserve(size * 2);
+    table.count.assign(size, 0);
+    table.lengths.clear();
+    table.distances.clear();
+    table.lengths.reserve(size * 2);
+    table.distances.reserve(size * 2);
     Match found[max_match];
     for (std::size_t j = 0; j < size;) {
         const std::size_t pos = start + j;
-        table.first[j] = static_cast<std::uint32_t>(table.matches.size());
         const int n = matcher.find(pos, static_cast<int>(size - j), found);
-        table.matches.insert(table.matches.end(), found, found + n);
+        table.count[j] = static_cast<std::uint8_t>(n);
+        for (int i = 0; i < n; ++i) table.add(found[i]);
         ++j;
         if (n == 0 || found[n - 1].length < nice_length) continue;
         // Covered by a long match: keep only its rest, search no further.
         const Match nice = found[n - 1];
         for (int k = 1; k < nice.length; ++k, ++j) {
-            table.first[j] = static_cast<std::uint32_t>(table.matches.size());
             matcher.insert(start + j);
             if (nice.length - k >= min_match) {
-                table.matches.push_back({static_cast<std::uint16_t>(nice.length - k), nice.distance});
+                table.count[j] = 1;
+                table.add({static_cast<std::uint16_t>(nice.length - k), nice.distance});
             }
         }
     }
-    table.first[size] = static_cast<std::uint32_t>(table.matches.size());
 }
 
 }  // namespace pck

@@ -51,8 +51,22 @@ struct MatchTable {
     int nice_length = 192;
     std::size_t start = 0;
     std::size_t size = 0;
-    std::vector<std::uint32_t> first;  // size + 1 entries: matches of position j are [first[j], first[j + 1])
-    std::vector<Match> matches;
+    // Matches of each position in turn: count[j] of them (at most 254) follow
+    // those of the positions before j. A count of a byte, not an index of four,
+    // keeps the table small: the parses walk it in order.
+    std::vector<std::uint8_t> count;
+    // The matches in three bytes each rather than four: the length less
+    // min_match, and the distance.
+    std::vector<std::uint8_t> lengths;
+    std::vector<std::uint16_t> distances;
+
+    Match match(std::size_t i) const {
+        return {static_cast<std::uint16_t>(lengths[i] + min_match), distances[i]};
+    }
+    void add(const Match& m) {
+        lengths.push_back(static_cast<std::uint8_t>(m.length - min_match));
+        distances.push_back(m.distance);
+    }
 };
 
 // How the matcher finds earlier occurrences (pck_matcher.h).
@@ -163,6 +177,9 @@ public:
             out_.push_back(static_cast<std::uint8_t>(acc_ >> filled_));
         }
     }
+    // The bits not yet making a whole byte: their number (0..7) and value.
+    int pending_count() const { return filled_; }
+    std::uint32_t pending_bits() const { return static_cast<std::uint32_t>(acc_ & ((1u << filled_) - 1)); }
     // Pads the last byte with zero bits.
     void flush() {
         if (filled_ != 0) {
@@ -186,5 +203,26 @@ std::uint64_t send_small_lengths(BitWriter* bits, const std::uint8_t* lengths, i
                                  int special);
 
 void write_block(BitWriter& bits, const BlockPlan& plan, const Token* tokens, std::size_t count);
+
+// Input encoded at a time: a stretch is parsed and its blocks chosen on its
+// own, so that stretches are encoded in parallel and in bounded memory.
+constexpr std::size_t stretch_size = std::size_t(1) << 20;
+// Bytes past a stretch that its encoding looks at: the matcher compares
+// strings up to a match's greatest length when it files a position.
+constexpr std::size_t stretch_lookahead = max_match;
+
+// The bits of one stretch's blocks, as they follow those of the stretch
+// before: whole bytes, then 0 to 7 bits.
+struct StretchBits {
+    std::vector<std::uint8_t> bytes;
+    int tailcount = 0;
+    std::uint32_t tail = 0;
+};
+
+// Encodes the stretch that starts at start within view: the view holds the
+// window before it (up to window_size bytes), the stretch (up to
+// stretch_size bytes) and what follows up to stretch_lookahead bytes, or
+// the input's end. The bits are those the whole input's encoding gives.
+StretchBits encode_stretch(const std::uint8_t* view, std::size_t viewsize, std::size_t start, PckLevel level);
 
 }  // namespace pck

@@ -1,67 +1,83 @@
+#include <algorithm>
 #include <limits>
 
 #include "pck_internal.h"
 
 namespace pck {
 
+namespace {
+
+// Costs are needed from a position up to a match's greatest length ahead:
+// a ring of them, not one per position.
+constexpr std::size_t ring_size = 512;
+static_assert(ring_size > max_match && (ring_size & (ring_size - 1)) == 0);
+
+}  // namespace
+
 std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& table,
                                  const std::vector<Prices>& prices) {
     const std::size_t m = table.size;
     const std::uint8_t* bytes = data + table.start;
     constexpr std::uint32_t unreached = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> cost(m + 1, unreached);
-    std::vector<Match> step(m + 1, Match{0, 0});  // how position j was reached: length 1 = literal
-    cost[0] = 0;
+    std::uint32_t cost[ring_size];
+    std::fill(cost, cost + ring_size, unreached);
+    auto at = [&cost](std::size_t j) -> std::uint32_t& { return cost[j & (ring_size - 1)]; };
+    // How position j was reached: a step of steplength[j] + 1 bytes (1: a
+    // literal) from stepdistance[j] bytes back.
+    std::vector<std::uint8_t> steplength(m + 1, 0);
+    std::vector<std::uint16_t> stepdistance(m + 1, 0);
+    auto reach = [&](std::size_t to, std::uint32_t total, int length, std::uint16_t distance) {
+        if (total < at(to)) {
+            at(to) = total;
+            steplength[to] = static_cast<std::uint8_t>(length - 1);
+            stepdistance[to] = distance;
+        }
+    };
+    at(0) = 0;
     std::size_t current = 0;
+    std::size_t next = 0;  // the first match of position j
     for (std::size_t j = 0; j < m; ++j) {
         const std::size_t pos = table.start + j;
         while (current + 1 < prices.size() && prices[current + 1].from <= pos) ++current;
         const Prices& p = prices[current];
-        const std::uint32_t here = cost[j];
-        const std::uint32_t literal = here + p.literal[bytes[j]];
-        if (literal < cost[j + 1]) {
-            cost[j + 1] = literal;
-            step[j + 1] = {1, 0};
-        }
-        const Match* found = table.matches.data() + table.first[j];
-        const int n = static_cast<int>(table.first[j + 1] - table.first[j]);
+        const std::uint32_t here = at(j);
+        at(j) = unreached;  // the ring's place for position j + ring_size
+        reach(j + 1, here + p.literal[bytes[j]], 1, 0);
+        const std::size_t found = next;
+        const int n = table.count[j];
+        next += static_cast<std::size_t>(n);
         if (n == 0) continue;
-        if (found[n - 1].length >= table.nice_length) {
+        if (table.match(found + n - 1).length >= table.nice_length) {
             // Taken as found; the positions it covers were not searched.
-            const Match c = found[n - 1];
-            const std::uint32_t total = here + p.literal[253 + c.length] + p.distance[distance_symbol(c.distance - 1u)];
-            if (total < cost[j + c.length]) {
-                cost[j + c.length] = total;
-                step[j + c.length] = c;
+            const Match c = table.match(found + n - 1);
+            reach(j + c.length, here + p.literal[253 + c.length] + p.distance[distance_symbol(c.distance - 1u)],
+                  c.length, c.distance);
+            for (std::size_t k = 1; k < c.length; ++k) {
+                at(j + k) = unreached;
+                next += table.count[j + k];
             }
             j += c.length - 1u;
             continue;
         }
         int shorter = min_match - 1;
         for (int i = 0; i < n; ++i) {
-            const Match c = found[i];
+            const Match c = table.match(found + i);
             const std::uint32_t base = here + p.distance[distance_symbol(c.distance - 1u)];
-            for (int len = shorter + 1; len <= c.length; ++len) {
-                const std::uint32_t total = base + p.literal[253 + len];
-                if (total < cost[j + len]) {
-                    cost[j + len] = total;
-                    step[j + len] = {static_cast<std::uint16_t>(len), c.distance};
-                }
-            }
+            for (int len = shorter + 1; len <= c.length; ++len) reach(j + len, base + p.literal[253 + len], len, c.distance);
             shorter = c.length;
         }
     }
-    std::vector<Token> reversed;
-    for (std::size_t j = m; j > 0;) {
-        const Match s = step[j];
-        if (s.length == 1) {
-            reversed.push_back({bytes[j - 1], 0});
-        } else {
-            reversed.push_back({static_cast<std::uint16_t>(s.length + 253), static_cast<std::uint16_t>(s.distance - 1)});
-        }
-        j -= s.length;
+    // The steps back from the end, counted, then laid out front to back.
+    std::size_t count = 0;
+    for (std::size_t j = m; j > 0; j -= steplength[j] + 1u) ++count;
+    std::vector<Token> tokens(count);
+    for (std::size_t j = m; j > 0; j -= steplength[j] + 1u) {
+        const int length = steplength[j] + 1;
+        tokens[--count] = length == 1 ? Token{bytes[j - 1], 0}
+                                      : Token{static_cast<std::uint16_t>(length + 253),
+                                              static_cast<std::uint16_t>(stepdistance[j] - 1)};
     }
-    return std::vector<Token>(reversed.rbegin(), reversed.rend());
+    return tokens;
 }
 
 }  // namespace pck

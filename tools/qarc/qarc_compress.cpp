@@ -4,6 +4,7 @@
 #include "packer.h"
 #include "qarc_command.h"
 #include "qarc_io.h"
+#include "qarc_writeblock.h"
 
 namespace {
 
@@ -11,20 +12,26 @@ int run_compress(const std::vector<std::string>& given) {
     const bool best = !given.empty() && given[0] == "--best";
     const std::vector<std::string> args(given.begin() + (best ? 1 : 0), given.end());
     if (args.size() != 2) return qarc_fail("compress needs IN and OUT (see 'qarc compress --help')");
-    std::vector<std::uint8_t> data;
     std::string error;
+    QarcInput input;
     // A block's length is a signed 32-bit count, header included.
-    if (!qarc_readinput(args[0], data, error, 0x7FFFFFEEu)) return qarc_fail(error);
-    std::vector<std::uint8_t> block;
+    if (!input.open(args[0], 0x7FFFFFEEu, error)) return qarc_fail(error);
+    QarcOutput output;
+    if (!output.open(args[1], error)) return qarc_fail(error);
+    QarcStreamWriter writer(output);
+    QarcBlockFacts block;
     {
         QarcProgress progress("compressing " + args[0]);
-        block = pck_makeblock(data.data(), data.size(),
-                              [&](std::size_t done, std::size_t total) { progress.update(done, total); },
-                              best ? PckLevel::best : PckLevel::normal);
+        if (!qarc_writeblock(writer, input, best ? PckLevel::best : PckLevel::normal,
+                             [&](std::size_t done, std::size_t total) { progress.update(done, total); }, block,
+                             error)) {
+            return qarc_fail(error);
+        }
     }
-    if (!qarc_writeoutput(args[1], block, error)) return qarc_fail(error);
-    std::printf("%s: %zu bytes -> %zu bytes (%s)\n", args[1].c_str(), data.size(), block.size(),
-                block[0] == 3 ? "compressed" : "stored");
+    if (!writer.flush()) return qarc_fail(writer.error());
+    if (!output.commit(error)) return qarc_fail(error);
+    std::printf("%s: %llu bytes -> %llu bytes (%s)\n", args[1].c_str(), static_cast<unsigned long long>(block.size),
+                static_cast<unsigned long long>(writer.position()), block.method == 3 ? "compressed" : "stored");
     return 0;
 }
 

@@ -5,11 +5,14 @@
 #include <ctime>
 #include <sys/stat.h>
 
+#include "archive_format.h"
 #include "ccompressfile.h"
+#include "little_endian.h"
 #include "packer.h"
 #include "platform.h"
 #include "qarc_command.h"
 #include "qarc_io.h"
+#include "qarc_writeblock.h"
 
 namespace {
 
@@ -36,6 +39,38 @@ std::uint32_t archive_time_of(const struct stat& info) {
     if (!localtime_r(&when, &local)) return pck_notime;
     return ccf_timefromdate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                            local.tm_sec > 59 ? 59 : local.tm_sec);
+}
+
+namespace af = archive_format;
+constexpr std::uint64_t max_file = 0x7FFFFFFF;  // file positions are signed 32-bit
+constexpr std::uint64_t hole_worth_keeping = std::uint64_t(64) << 10;
+
+// The host's bytes in order; where the host is sparse, the output keeps the
+// hole instead of reading and writing its zeros.
+bool copy_host(const std::string& path, QarcStreamWriter& writer, std::string& error) {
+    QarcInput host;
+    if (!host.open(path, max_file, error)) return false;
+    std::vector<std::uint8_t> piece(std::size_t(1) << 20);
+    for (std::uint64_t at = 0;;) {
+        const std::uint64_t zeros = host.zeros_from(at);
+        if (zeros >= hole_worth_keeping) {
+            if (!host.skip(zeros, error)) return false;
+            if (!writer.zeros(zeros)) {
+                error = writer.error();
+                return false;
+            }
+            at += zeros;
+            continue;
+        }
+        const long long got = host.read(piece.data(), piece.size(), error);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        if (!writer.write(piece.data(), static_cast<std::size_t>(got))) {
+            error = writer.error();
+            return false;
+        }
+        at += static_cast<std::uint64_t>(got);
+    }
 }
 
 struct Input {
@@ -123,36 +158,66 @@ int run_create(const std::vector<std::string>& args) {
                          " bytes; host and archive must stay below 2 GiB (2147483648 bytes)");
     }
     std::string error;
-    std::vector<std::uint8_t> hostbytes;
-    if (!host.empty() && !qarc_readinput(host, hostbytes, error, 0x7FFFFFFFu)) return qarc_fail(error);
-    std::vector<PckMember> members;
-    std::size_t total = 0;
-    for (const auto& in : inputs) {
-        PckMember m;
-        m.name = in.name;
-        if (!qarc_readinput(in.path, m.data, error, 0x7FFFFFFFu)) return qarc_fail(error);
-        struct stat info {};
-        if (stat(in.path.c_str(), &info) != 0) return qarc_fail("cannot open '" + in.path + "'");
-        m.time = archive_time_of(info);
-        m.utctime = m.time == pck_notime ? pck_notime
-                                         : m.time + static_cast<std::uint32_t>(platform::timezone_bias());
-        m.attributes = platform::attribute_archive;
-        total += m.data.size();
-        members.push_back(std::move(m));
-    }
+    QarcOutput output;
+    if (!output.open(out, error)) return qarc_fail(error);
+    QarcStreamWriter writer(output);
+    if (!host.empty() && !copy_host(host, writer, error)) return qarc_fail(error);
+    const std::uint64_t prefix = writer.position();
 
-    std::vector<std::uint8_t> archive;
-    bool made = false;
-    {
-        QarcProgress progress("compressing " + std::to_string(members.size()) + " files");
-        made = pck_makearchive(hostbytes, members, crctrailer, archive, error,
-                               [&](std::size_t done, std::size_t all) { progress.update(done, all); },
-                               best ? PckLevel::best : PckLevel::normal);
+    std::uint64_t total = 0;
+    for (const auto& in : inputs) {
+        struct stat info {};
+        if (stat(in.path.c_str(), &info) == 0) total += static_cast<std::uint64_t>(info.st_size);
     }
-    if (!made) return qarc_fail(error);
-    if (!qarc_writeoutput(out, archive, error)) return qarc_fail(error);
-    std::printf("%s: %zu members, %zu bytes of data, %zu bytes with host and archive\n", out.c_str(),
-                members.size(), total, archive.size());
+    std::vector<std::uint8_t> directory;
+    std::uint64_t done = 0;
+    {
+        QarcProgress progress("compressing " + std::to_string(inputs.size()) + " files");
+        for (const auto& in : inputs) {
+            QarcInput input;
+            if (!input.open(in.path, max_file, error)) return qarc_fail(error);
+            struct stat info {};
+            if (stat(in.path.c_str(), &info) != 0) return qarc_fail("cannot open '" + in.path + "'");
+            const std::uint32_t time = archive_time_of(info);
+            const std::uint32_t utctime =
+                time == pck_notime ? pck_notime : time + static_cast<std::uint32_t>(platform::timezone_bias());
+            const std::uint64_t offset = writer.position();
+            QarcBlockFacts block;
+            const PckProgress inner = [&](std::size_t part, std::size_t) {
+                progress.update(static_cast<std::size_t>(done + part), static_cast<std::size_t>(total));
+            };
+            if (!qarc_writeblock(writer, input, best ? PckLevel::best : PckLevel::normal, inner, block, error)) {
+                return qarc_fail(error);
+            }
+            done += block.size;
+            if (writer.position() > max_file) return qarc_fail("the archive would not stay below 2 GiB");
+            le::append16(directory, static_cast<std::uint16_t>(in.name.size()));
+            directory.insert(directory.end(), in.name.begin(), in.name.end());
+            std::uint8_t fields[af::record_fields_tecmp4];
+            af::write_record_fields(fields, {time, utctime, platform::attribute_archive,
+                                             static_cast<std::uint32_t>(block.size),
+                                             static_cast<std::uint32_t>(block.payloadsize),
+                                             static_cast<std::uint32_t>(offset), block.crc, block.payloadcrc});
+            directory.insert(directory.end(), fields, fields + sizeof fields);
+        }
+    }
+    const std::uint64_t directoryoffset = writer.position();
+    if (directoryoffset + directory.size() + af::trailer_size + af::crctrailer_size > max_file) {
+        return qarc_fail("the archive would not stay below 2 GiB");
+    }
+    std::uint8_t trailer[af::trailer_size];
+    af::write_trailer(trailer, static_cast<std::uint32_t>(prefix), static_cast<std::uint32_t>(directoryoffset));
+    bool written = writer.write(directory.data(), directory.size()) && writer.write(trailer, sizeof trailer);
+    if (written && crctrailer) {
+        std::uint8_t crcbytes[af::crctrailer_size];
+        af::write_crc_trailer(crcbytes, writer.crc());
+        written = writer.write(crcbytes, sizeof crcbytes);
+    }
+    if (!written || !writer.flush()) return qarc_fail(writer.error());
+    if (!output.commit(error)) return qarc_fail(error);
+    std::printf("%s: %zu members, %llu bytes of data, %llu bytes with host and archive\n", out.c_str(),
+                inputs.size(), static_cast<unsigned long long>(done),
+                static_cast<unsigned long long>(writer.position()));
     return 0;
 }
 

@@ -15,6 +15,39 @@
 bool qarc_readinput(const std::string& path, std::vector<std::uint8_t>& data, std::string& error,
                     std::uint64_t maxsize);
 
+// An ordinary file read from its start in pieces, held to a size limit, so
+// that a command's memory does not grow with its inputs.
+class QarcInput {
+public:
+    QarcInput() = default;
+    ~QarcInput();
+    QarcInput(const QarcInput&) = delete;
+    QarcInput& operator=(const QarcInput&) = delete;
+
+    // Refuses anything but an ordinary file, and one larger than maxsize.
+    // False with a message in error.
+    bool open(const std::string& path, std::uint64_t maxsize, std::string& error);
+    const std::string& path() const { return path_; }
+    std::uint64_t size() const { return size_; }  // when opened
+    // Up to count bytes: their number, 0 at the end, or -1 with a message in
+    // error (a failed read, or a file that grew past the limit).
+    long long read(std::uint8_t* buffer, std::size_t count, std::string& error);
+    // Back to the start, for a second reading.
+    bool rewind(std::string& error);
+    // The bytes up to the next byte at or after offset that may not be zero
+    // (a hole of a sparse file ends there): 0 when the file cannot tell.
+    std::uint64_t zeros_from(std::uint64_t offset);
+    // Moves the reading position count bytes on.
+    bool skip(std::uint64_t count, std::string& error);
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::uint64_t limit_ = 0;
+    std::uint64_t read_ = 0;
+};
+
 // Checks that path is something a command may read: an ordinary file or a
 // block device (a FIFO without a writer would hang the reader). False with a
 // message in error; a missing file passes, for the reader to report.
@@ -42,6 +75,10 @@ public:
     // written by a second thread (QarcBackgroundWriter), for long outputs.
     bool open(const std::string& path, std::string& error, bool background = false);
     std::FILE* stream() const { return stream_; }
+    const std::string& path() const { return path_; }
+    // True when the output goes to a device or FIFO, which takes its bytes in
+    // order once; a fresh file can be sought in.
+    bool in_place() const { return temporary_.empty(); }
     // Makes the output final. False with a message in error; a fresh file is then gone.
     bool commit(std::string& error);
     // Drops a fresh file; a device keeps what it was given.
@@ -54,6 +91,46 @@ private:
     std::FILE* stream_ = nullptr;
     int fd_ = -1;  // the fresh file's descriptor while a background writer owns stream_
     std::unique_ptr<QarcBackgroundWriter> writer_;
+};
+
+// The bytes of an output in order, through a buffer of its own, with the
+// CRC-32 of everything written so far. A failure keeps its message
+// ("cannot write 'OUT': reason") in error(); every later call then fails.
+class QarcStreamWriter {
+public:
+    explicit QarcStreamWriter(QarcOutput& output);
+    QarcStreamWriter(const QarcStreamWriter&) = delete;
+    QarcStreamWriter& operator=(const QarcStreamWriter&) = delete;
+
+    bool write(const void* data, std::size_t count);
+    // count zero bytes; a fresh file gets a hole where it can.
+    bool zeros(std::uint64_t count);
+    std::uint64_t position() const { return position_; }
+    std::uint32_t crc() const { return crc_; }
+    // Whether the output can be sought in (a fresh file, not a device or FIFO).
+    bool seekable() const { return !output_.in_place(); }
+    // Only where seekable: writes count bytes at offset, before the position,
+    // leaving the position and the CRC alone; the caller accounts for them.
+    bool patch(std::uint64_t offset, const void* data, std::size_t count);
+    // Only where seekable: moves back to offset and drops the bytes from
+    // there on. The CRC becomes crc, the caller's value for the bytes kept.
+    bool cut(std::uint64_t offset, std::uint32_t crc);
+    // Writes count bytes without counting them in the CRC (patched later).
+    bool write_uncounted(const void* data, std::size_t count);
+    // Hands the buffered bytes to the output.
+    bool flush();
+    // Accounts for count bytes of the given CRC written uncounted at the end.
+    void count(std::uint32_t crc, std::uint64_t count);
+    const std::string& error() const { return error_; }
+
+private:
+    bool fail(int reason);
+
+    QarcOutput& output_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t position_ = 0;
+    std::uint32_t crc_ = 0;
+    std::string error_;
 };
 
 // Writes data as QarcOutput does. False with a message in error.

@@ -5,8 +5,13 @@
 #include "platform.h"
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -53,6 +58,13 @@ int no_box(const char*, const char*, unsigned flags) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Large buffers straight from the system and back to it: by default the
+    // allocator raises this threshold after the first large buffer is freed
+    // and then keeps every freed stretch's buffers, so that memory would
+    // follow the number of stretches seen rather than those at work.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // The setup program's reporter shows a box and keeps a log beside the
     // executable; a command-line tool reports on standard error only, and
     // every command names its own failures there.
@@ -78,7 +90,15 @@ int main(int argc, char** argv) {
                 std::fputs(c.help, stdout);
                 return 0;
             }
-            return c.run(args);
+            // Memory runs out as an exception; every output the command
+            // holds is dropped on the way out, and the user gets a reason.
+            try {
+                return c.run(args);
+            } catch (const std::bad_alloc&) {
+                return qarc_fail(name + ": not enough memory");
+            } catch (const std::length_error&) {
+                return qarc_fail(name + ": not enough memory");
+            }
         }
     }
     print_usage(stderr);
