@@ -4,10 +4,11 @@
 #   - two runs write the same bytes; no file is left beside the image
 #   - xorriso: one El Torito boot entry, 1.44 MB diskette emulation, 720
 #     blocks of 2 KiB (2,880 sectors of 512 bytes) from sector 27
-#   - isoinfo: the volume "QUILLON_SETUP" with Joliet names and El Torito
-#   - isoinfo (Joliet and 8.3 names) and xorriso extract each manual equal to
-#     the carried member; 7z lists them and the boot image, which equals the
-#     carried diskette
+#   - isoinfo: the volume "QUILLON_SETUP" with Joliet names and El Torito;
+#     isovfy finds no error in its structure
+#   - isoinfo (Joliet and 8.3 names), xorriso and bsdtar extract each manual
+#     equal to the carried member; 7z lists them and the boot image, which
+#     equals the carried diskette
 #   - QEMU boots the CD from its emulated CD drive: the banner reaches the
 #     serial port
 #   - a target in a missing folder fails with status 1 and leaves nothing
@@ -20,7 +21,7 @@ members=$2
 diskette=$3
 limit=${BOOT_TEST_LIMIT:-20}
 
-for tool in xorriso isoinfo 7z qemu-system-i386; do
+for tool in xorriso isoinfo isovfy 7z bsdtar qemu-system-i386; do
   if ! command -v "$tool" >/dev/null; then
     echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)" >&2
     exit 1
@@ -79,8 +80,13 @@ for line in "Volume id: QUILLON_SETUP" "Logical block size is: 2048" "Volume siz
   printf '%s\n' "$info" | grep -qF -- "$line" || fail "isoinfo -d does not show \"$line\": $info"
 done
 
-# ---- The manuals, by three readers -------------------------------------------------------
+verify=$(isovfy "$iso" 2>&1) || fail "isovfy failed: $verify"
+printf '%s\n' "$verify" | grep -qx "No errors found" || fail "isovfy found errors: $verify"
+
+# ---- The manuals, by four readers --------------------------------------------------------
 xorriso -indev "$iso" -osirrox on -extract / "$work/extracted" >/dev/null 2>&1 || fail "xorriso could not extract the files"
+mkdir "$work/bsdtar"
+bsdtar -xf "$iso" -C "$work/bsdtar" || fail "bsdtar could not extract the files"
 for i in "${!manuals[@]}"; do
   name=${manuals[$i]}
   isoinfo -J -i "$iso" -x "/$name" >"$work/joliet.bin" || fail "isoinfo -J could not extract $name"
@@ -88,6 +94,7 @@ for i in "${!manuals[@]}"; do
   isoinfo -i "$iso" -x "/${short_names[$i]};1" >"$work/short.bin" || fail "isoinfo could not extract ${short_names[$i]}"
   cmp -s "$work/short.bin" "$members/$name" || fail "${short_names[$i]} differs from $name"
   cmp -s "$work/extracted/$name" "$members/$name" || fail "xorriso extracted $name unlike the member"
+  cmp -s "$work/bsdtar/$name" "$members/$name" || fail "bsdtar extracted $name unlike the member"
 done
 grep -q "^This disc starts Quillon Setup" "$work/extracted/README.TXT" || fail "README.TXT does not say what the disc is"
 listing=$(7z l "$iso") || fail "7z could not list the image"
@@ -96,7 +103,7 @@ for name in "${manuals[@]}" README.TXT "[BOOT]/Boot-1.44M.img"; do
 done
 (cd "$work" && 7z e -y "$iso" "[BOOT]/Boot-1.44M.img" >/dev/null) || fail "7z could not extract the boot image"
 cmp -s "$work/Boot-1.44M.img" "$diskette" || fail "the boot image differs from the carried diskette"
-echo "xorriso, isoinfo and 7z read the boot entry, the volume, the manuals and the diskette"
+echo "xorriso, isoinfo, isovfy, bsdtar and 7z read the boot entry, the volume, the manuals and the diskette"
 
 # ---- QEMU boots it from the CD drive --------------------------------------------------------
 : >"$work/serial.txt"
