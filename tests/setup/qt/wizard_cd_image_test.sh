@@ -13,7 +13,7 @@ program=$1
 diskette=$2
 limit=${WIZARD_TEST_LIMIT:-30}
 
-for tool in Xvfb xdotool xorriso; do
+for tool in Xvfb xdotool import convert xorriso; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 [ -x "$program" ] || { echo "FAIL: no setup program at $program" >&2; exit 1; }
@@ -51,6 +51,13 @@ wait_until() {
 find_window() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
 window_present() { [ -n "$(find_window "$1")" ]; }
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+# Page 1 shows pure blue text on its panel (the install note); page 2 none.
+panel_has_blue() {
+  import -window "$win" "$work/shot.png" 2>/dev/null &&
+    [ "$(convert "$work/shot.png" -crop 413x312+163+0 +repage -fill black +opaque '#0000FF' -fill white \
+         -opaque '#0000FF' -format '%[fx:mean]' info:)" != 0 ]
+}
+page2_shown() { ! panel_has_blue; }
 
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -68,9 +75,10 @@ echo "an earlier file" >"$target"
 app_pid=$!
 wait_until "the window \"Quillon 1.01k\" did not appear" window_present '^Quillon 1\.01k$'
 win=$(find_window '^Quillon 1\.01k$')
-sleep 0.5
+wait_until "page 1 was not shown" panel_has_blue
 click 200 287  # "Build a Quillon Setup Diskette"
 click 440 336  # Next
+wait_until "page 2 was not shown" page2_shown
 xdotool windowfocus --sync "$win"
 click 200 157  # the drive list
 xdotool key End Return  # its last entry, "Image file..."
