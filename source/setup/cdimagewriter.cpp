@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "cd_image_format.h"
 #include "cpath.h"
@@ -97,10 +99,14 @@ bool CdImageWriter::begin(CCompressFile& archive) {
             corrupted = true;
             return false;
         }
-        std::vector<std::uint8_t> content(size);
-        // An empty member still goes through the archive, which checks it.
-        std::uint8_t none = 0;
-        if (ccf_extractfiletomemory(archive, manual.member, size != 0 ? content.data() : &none, size) != ccf_ok) {
+        // Taken as the disk build takes the setup image: no bytes are touched
+        // before the member decodes into them.
+        std::unique_ptr<std::uint8_t[]> content(new (std::nothrow) std::uint8_t[size != 0 ? size : 1]);
+        if (!content) {
+            file_.error = ENOMEM;
+            return false;
+        }
+        if (ccf_extractfiletomemory(archive, manual.member, content.get(), size) != ccf_ok) {
             corrupted = true;
             return false;
         }
@@ -109,7 +115,8 @@ bool CdImageWriter::begin(CCompressFile& archive) {
     }
     const std::string readme = readme_text();
     volume_.files.push_back(CdImageFile{readme_name, readme_name, static_cast<std::uint32_t>(readme.size())});
-    contents_.emplace_back(readme.begin(), readme.end());
+    contents_.emplace_back(new std::uint8_t[readme.size()]);
+    std::memcpy(contents_.back().get(), readme.data(), readme.size());
 
     CdImagePlacement placement;
     std::string why;
@@ -123,9 +130,9 @@ bool CdImageWriter::begin(CCompressFile& archive) {
 
 bool CdImageWriter::finish() {
     static const std::vector<std::uint8_t> zeros(cd_image_format::sector_size, 0);
-    for (const std::vector<std::uint8_t>& content : contents_) {
-        if ((!content.empty() && !file_.write(content.data(), content.size())) ||
-            !file_.write(zeros.data(), cdi_padding(content.size()))) {
+    for (std::size_t i = 0; i < contents_.size(); ++i) {
+        const std::uint32_t size = volume_.files[i].size;
+        if (!file_.write(contents_[i].get(), size) || !file_.write(zeros.data(), cdi_padding(size))) {
             return false;
         }
     }

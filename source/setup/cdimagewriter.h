@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,10 @@ class CdImageWriter {
 public:
     explicit CdImageWriter(DisketteImageFile& file) : file_(file) {}
 
-    // Takes the manuals from the open archive and writes the head to the
-    // created file. False when a manual is missing or does not decode
-    // (corrupted set, the archive's report made), or with file's error set.
+    // Takes the manuals from the open archive into memory and writes the
+    // head to the created file. False when a manual is missing or does not
+    // decode (corrupted set, the archive's report made), or with file's
+    // error set (ENOMEM when a manual does not fit the memory).
     bool begin(CCompressFile& archive);
     // After all 80 cylinders: the manuals and the README, each padded to a
     // whole sector. False with file's error set. The caller commits the file.
@@ -35,5 +37,6 @@ public:
 private:
     DisketteImageFile& file_;
     CdImageVolume volume_;
-    std::vector<std::vector<std::uint8_t>> contents_;  // in volume_.files's order
+    // The files' bytes, in volume_.files's order, each of its size there.
+    std::vector<std::unique_ptr<std::uint8_t[]>> contents_;
 };

@@ -38,6 +38,31 @@ std::map<std::string, Bytes> joliet_files(const Bytes& iso) {
     return files;
 }
 
+// Changes the original size that the archive's directory records for a
+// member: a "TeCMP4" archive without a CRC trailer, its directory offset in
+// the 14-byte trailer, each record a u16 name length, the name, then u32
+// time, UTC time, attributes and original size.
+void set_original_size(Bytes& archive, const std::string& member, std::uint32_t size) {
+    const std::size_t trailer = archive.size() - 14;
+    ASSERT_EQ(std::string(archive.begin() + static_cast<std::ptrdiff_t>(trailer),
+                          archive.begin() + static_cast<std::ptrdiff_t>(trailer + 6)),
+              "TeCMP4");
+    std::size_t at = le32_at(archive, trailer + 10);
+    while (at < trailer) {
+        const std::size_t length = archive[at] | archive[at + 1] << 8;
+        const std::string name(archive.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                               archive.begin() + static_cast<std::ptrdiff_t>(at + 2 + length));
+        if (name == member) {
+            for (int i = 0; i < 4; ++i) {
+                archive[at + 2 + length + 12 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+            }
+            return;
+        }
+        at += 2 + length + 32;  // the eight u32 fields of the current form
+    }
+    FAIL() << member << " is not in the archive";
+}
+
 class CdImageBuild : public WizardBench {
 protected:
     // From the drive page with "Image file..." chosen, the build to target.
@@ -93,7 +118,8 @@ TEST_F(CdImageBuild, FailedOrStoppedBuildsLeaveNothingAndKeepTheEarlierFile) {
     Bytes damaged = setup_image;
     damaged[record_offsets(damaged)[7] + 4 + 40] ^= 0xFF;
     const Bytes earlier{'o', 'l', 'd'};
-    for (const std::string what : {"stopped", "damaged track", "manual missing", "unwritable folder"}) {
+    for (const std::string what :
+         {"stopped", "damaged track", "manual missing", "manual claims 2 GiB", "unwritable folder"}) {
         SCOPED_TRACE(what);
         fs::remove_all(out);
         fs::create_directories(out);
@@ -122,6 +148,10 @@ TEST_F(CdImageBuild, FailedOrStoppedBuildsLeaveNothingAndKeepTheEarlierFile) {
             }
             fs::remove(program);
             ASSERT_EQ(run(command + " >/dev/null"), 0) << command;
+        } else if (what == "manual claims 2 GiB") {
+            Bytes archive = read_bytes(program);
+            set_original_size(archive, "Quillon Advanced Manual.pdf", 0x7FFFFFFF);
+            write_bytes(program, archive);
         } else {
             chosen = out / "missing-folder" / "setup.iso";
         }
@@ -129,7 +159,7 @@ TEST_F(CdImageBuild, FailedOrStoppedBuildsLeaveNothingAndKeepTheEarlierFile) {
         EXPECT_EQ(form.Page, 2);
         EXPECT_EQ(read_bytes(target), earlier);
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
-        if (what == "manual missing") {
+        if (what == "manual missing" || what == "manual claims 2 GiB") {
             EXPECT_EQ(fresh.boxes(), (std::vector<std::string>{"box Error: " + std::string(text_corrupted)}));
         } else if (what == "unwritable folder") {
             ASSERT_EQ(fresh.boxes().size(), 1u);
