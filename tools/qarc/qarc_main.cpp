@@ -41,8 +41,9 @@ int qarc_fail(const std::string& text) {
 }
 
 bool qarc_wants_help(const std::vector<std::string>& args) {
-    return std::any_of(args.begin(), args.end(),
-                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+    // After "--" the arguments are names, whatever they look like.
+    const auto end = std::find(args.begin(), args.end(), std::string("--"));
+    return std::any_of(args.begin(), end, [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 namespace {
