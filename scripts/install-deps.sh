@@ -16,6 +16,8 @@ packages=(
   libdeflate-tools libdeflate-dev
   # the demo diskette: assembler, FAT tools, emulator
   nasm dosfstools mtools qemu-system-x86
+  # independent readers of the bootable CD image
+  xorriso genisoimage p7zip-full
   # the manuals: the PDF typesetter (munkres spares its font tools the whole of
   # SciPy), its fonts, qpdf to pack the PDF files; checking HTML and PDF files
   weasyprint python3-munkres fonts-liberation2 poppler-utils libxml2-utils qpdf

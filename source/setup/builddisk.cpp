@@ -3,7 +3,8 @@
 //
 // The setup image's layout is in setup_image_format.h. Each cylinder is
 // written as 36 sectors in one call, read back from the medium and compared
-// before the next one starts.
+// before the next one starts. An image file whose name ends in ".iso" gets a
+// bootable CD image around the diskette (cdimagewriter.h).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +17,10 @@
 #include "ccompress.h"
 #include "ccompressfile.h"
 #include "ccr.h"
+#include "cdimagewriter.h"
 #include "cfloppydisk.h"
 #include "disketteimagefile.h"
+#include "image_file_types.h"
 #include "little_endian.h"
 #include "platform.h"
 #include "platform_files.h"
@@ -46,6 +49,7 @@ bool TFMainform::BuildDisk() {
     CCompress engine;
     CFloppyDisk floppy;
     DisketteImageFile imagefile;
+    CdImageWriter cdimage(imagefile);  // a CD image: written around the diskette
     bool result = true;
     std::uint8_t* image = nullptr;
     void* track = nullptr;
@@ -66,6 +70,7 @@ bool TFMainform::BuildDisk() {
         // its device, or a fresh image file.
         const std::string drive = view_.selected_text(Control::CBDrive);
         const bool to_image_file = drive == image_file_item;
+        const bool to_cd_image = to_image_file && image_file_type_of(ImageFileName) == cd_image_type;
         const auto reported = std::find_if(Drives.begin(), Drives.end(),
                                            [&](const FloppyDrive& d) { return d.label == drive; });
         if (to_image_file) {
@@ -112,6 +117,12 @@ bool TFMainform::BuildDisk() {
         if (ccf_getfilename(archive, 1, text, sizeof text) != ccf_ok ||
             ccf_extractfiletomemory(archive, text, image, static_cast<std::uint32_t>(size)) != ccf_ok) {
             fail(text_corrupted);
+            break;
+        }
+        if (to_cd_image && !cdimage.begin(archive)) {
+            fail(cdimage.corrupted ? std::string(text_corrupted)
+                                   : "Error writing the image file.\n\n" + ImageFileName + ": " +
+                                         platform::error_text(imagefile.error));
             break;
         }
 
@@ -176,6 +187,11 @@ bool TFMainform::BuildDisk() {
             ccr_final(crc);
             if (end - offset < crc_size || le::read32(image + offset) != crc) {
                 fail(text_crc_failed);
+                break;
+            }
+            if (to_cd_image && !cdimage.finish()) {
+                fail("Error writing the image file.\n\n" + ImageFileName + ": " +
+                     platform::error_text(imagefile.error));
                 break;
             }
             if (to_image_file && !imagefile.commit()) {

@@ -8,6 +8,7 @@
 #include "ccompressfile.h"
 #include "escaped_name.h"
 #include "floppy_drives.h"
+#include "image_file_types.h"
 #include "ownfiletext.h"
 #include "platform.h"
 #include "platform_files.h"
@@ -28,6 +29,10 @@ constexpr const char* usage =
     "                        floppy drive that --list-drives shows (/dev/sdb)\n"
     "  --build-diskette FILE write it as a 1,474,560-byte diskette image to FILE,\n"
     "                        replaced only once the whole image is written and checked\n"
+    "  --build-diskette FILE.iso\n"
+    "                        a name ending in .iso gets a bootable CD image instead:\n"
+    "                        the diskette as its boot image (1.44 MB diskette\n"
+    "                        emulation) and the four manuals as files\n"
     "  --list-drives         list the diskette drives the system reports\n"
     "  --list                list the members this program carries\n"
     "  --help                show this help\n"
@@ -131,7 +136,8 @@ int build_diskette(const std::string& target) {
         }
         return 1;
     }
-    std::printf("Wrote the Quillon Setup diskette to %s.\n", target.c_str());
+    const bool cd_image = console.drive == image_file_item && image_file_type_of(target) == cd_image_type;
+    std::printf("Wrote the Quillon Setup %s to %s.\n", cd_image ? "CD image" : "diskette", target.c_str());
     return 0;
 }
 

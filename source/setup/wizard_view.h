@@ -51,7 +51,9 @@ public:
     // A close request, as the close box makes one: the close query decides.
     virtual void request_close() = 0;
     // The standard save dialog for a diskette image, overwrite confirmed.
-    // False when the user cancels; path holds the suggestion on entry.
+    // False when the user cancels; path holds the suggestion on entry. It
+    // offers the image_file_types, and the name it hands back ends in the
+    // chosen type's extension unless it ends in another type's.
     virtual bool choose_image_file(std::string& path) = 0;
 
     // ---- The window and its controls ---------------------------------------

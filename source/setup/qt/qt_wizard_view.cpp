@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "image_file_types.h"
 #include "platform.h"
 #include "qt_controls.h"
 #include "qt_message_box.h"
@@ -328,13 +329,31 @@ void QtWizardView::request_close() {
 }
 
 bool QtWizardView::choose_image_file(std::string& path) {
-    const QString chosen = QFileDialog::getSaveFileName(
-        window_.get(), QStringLiteral("Save the Quillon Setup diskette image"), QFile::decodeName(path.c_str()),
-        QStringLiteral("Diskette images (*.img);;All files (*)"));
-    if (chosen.isEmpty()) {
+    // The image file types (image_file_types.h): the suggestion's extension
+    // picks the type shown first; the type chosen gives a name without an
+    // extension its own, before the dialog asks about replacing a file.
+    QStringList filters;
+    for (const ImageFileType& type : image_file_types) {
+        filters << QString::fromLatin1(type.description);
+    }
+    QFileDialog dialog(window_.get(), QStringLiteral("Save the Quillon Setup diskette image"), QString(),
+                       filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const auto use_type = [&](qsizetype type) {
+        dialog.setDefaultSuffix(QString::fromLatin1(image_file_types[type].extension + 1));
+    };
+    const auto first = static_cast<qsizetype>(image_file_type_of(path));
+    dialog.selectNameFilter(filters[first]);
+    use_type(first);
+    QObject::connect(&dialog, &QFileDialog::filterSelected,
+                     [&](const QString& filter) { use_type(std::max<qsizetype>(filters.indexOf(filter), 0)); });
+    dialog.selectFile(QFile::decodeName(path.c_str()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }
-    path = QFile::encodeName(chosen).toStdString();
+    const auto type = static_cast<std::size_t>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0));
+    path = image_file_name_for_type(QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString(), type);
     return true;
 }
 

@@ -5,8 +5,10 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "image_file_types.h"
 #include "platform.h"
 
 namespace {
@@ -396,15 +398,24 @@ bool CWin32View::choose_image_file(std::string& path) {
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = window_;
-    dialog.lpstrFilter = "Diskette images (*.img)\0*.img\0All files (*.*)\0*.*\0";
+    // The image file types (image_file_types.h), each a description and its
+    // pattern; the suggestion's extension picks the type shown first, and the
+    // dialog gives a name without an extension the chosen type's.
+    std::string filter;
+    for (const ImageFileType& type : image_file_types) {
+        filter += std::string(type.description) + '\0' + type.pattern + '\0';
+    }
+    const std::size_t first = image_file_type_of(path);
+    dialog.lpstrFilter = filter.c_str();  // ends in two zeros: the string's own and the last pattern's
+    dialog.nFilterIndex = static_cast<DWORD>(first + 1);
     dialog.lpstrFile = name;
     dialog.nMaxFile = sizeof name;
-    dialog.lpstrDefExt = "img";
+    dialog.lpstrDefExt = image_file_types[first].extension + 1;
     dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!::GetSaveFileNameA(&dialog)) {
         return false;
     }
-    path = name;
+    path = image_file_name_for_type(name, dialog.nFilterIndex >= 1 ? dialog.nFilterIndex - 1 : first);
     return true;
 }
 
