@@ -6,6 +6,7 @@
 // drive the same TFMainform.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -53,6 +54,15 @@ public:
     // The standard save dialog for a diskette image, overwrite confirmed.
     // False when the user cancels; path holds the suggestion on entry.
     virtual bool choose_image_file(std::string& path) = 0;
+    // The longest time between the two clicks of a double-click, in
+    // milliseconds (0: the view has no pointer).
+    virtual int double_click_ms() const { return 0; }
+    // A monotonic clock in milliseconds.
+    virtual std::int64_t now_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     // ---- The window and its controls ---------------------------------------
     virtual void set_window_caption(const std::string& caption) = 0;
