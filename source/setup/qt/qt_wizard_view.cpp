@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTimer>
 #include <algorithm>
 #include <map>
@@ -87,7 +88,9 @@ void QtWizardView::create_window(const FormDescription& form, WizardEvents& even
     window_ = std::make_unique<WizardWindow>();
     window_->setObjectName(QString::fromLatin1(form.name));
     window_->setFixedSize(form.client_width, form.client_height);
-    const QColor face = qt_colour(form.background);
+    // The system's button face, as the buttons and the message boxes have it.
+    const QColor face = form.background == colour_button_face ? QApplication::palette().color(QPalette::Button)
+                                                              : qt_colour(form.background);
     QPalette palette = window_->palette();
     palette.setColor(QPalette::Window, face);
     palette.setColor(QPalette::Button, face);
@@ -149,10 +152,10 @@ void QtWizardView::create_control(const ControlDescription& d) {
         auto* image = new QLabel(parent);
         const QString resource = QStringLiteral(":/quillon/") + text;
         QPixmap picture;
-        if (qApp->devicePixelRatio() > 1.0 && picture.load(resource + QStringLiteral("@2x.xpm"))) {
+        if (qApp->devicePixelRatio() > 1.0 && picture.load(resource + QStringLiteral("@2x.bmp"))) {
             picture.setDevicePixelRatio(2.0);
         } else {
-            picture.load(resource + QStringLiteral(".xpm"));
+            picture.load(resource + QStringLiteral(".bmp"));
         }
         image->setPixmap(picture);
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -237,6 +240,9 @@ void QtWizardView::fit_list_width(Control control) {
     const QWidget* parent = list->parentWidget();
     const int room = parent != nullptr ? parent->width() - 2 * d.place.left : d.place.width;
     const int width = std::min(std::max(d.place.width, list->sizeHint().width()), std::max(room, d.place.width));
+    // Held there: a list first shown with its page is otherwise sized anew to
+    // its entries' hint, narrower than designed.
+    list->setFixedWidth(width);
     list->setGeometry(d.place.left, d.place.top, width, d.place.height);
 }
 
@@ -327,10 +333,23 @@ void QtWizardView::request_close() {
     }
 }
 
+int QtWizardView::double_click_ms() const {
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
 bool QtWizardView::choose_image_file(std::string& path) {
-    const QString chosen = QFileDialog::getSaveFileName(
-        window_.get(), QStringLiteral("Save the Quillon Setup diskette image"), QFile::decodeName(path.c_str()),
-        QStringLiteral("Diskette images (*.img);;All files (*)"));
+    // The desktop's own dialog where the platform offers one; Qt's otherwise,
+    // with room for its name, size, type and date columns.
+    QFileDialog dialog(window_.get(), QStringLiteral("Save the Quillon Setup diskette image"),
+                       QFile::decodeName(path.c_str()), QStringLiteral("Diskette images (*.img);;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(820, 480);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    const QString chosen = dialog.selectedFiles().constFirst();
     if (chosen.isEmpty()) {
         return false;
     }
@@ -395,6 +414,11 @@ void QtWizardView::set_focus(Control control) {
 void QtWizardView::set_position(Control control, int position) {
     if (auto* bar = qobject_cast<QProgressBar*>(widgets_[index(control)])) {
         bar->setValue(position);
+        // On the screen before the build goes on: the bar skips repaints of
+        // steps it deems too small to see.
+        if (bar->isVisible()) {
+            bar->repaint();
+        }
     }
 }
 
