@@ -17,6 +17,8 @@ boot_test=$(readlink -f "$3")
 export WINEDEBUG=${WINEDEBUG:--all}
 limit=${SETUP_TEST_LIMIT:-60}
 
+# The window's fonts, as Windows has them.
+"$(dirname "$(readlink -f "$0")")/install_fonts.sh"
 work=$(mktemp -d "$(dirname "$setup_exe")/setup-test.XXXXXX")
 display=""
 xvfb=""
