@@ -60,6 +60,11 @@ void TFMainform::UpdatePage() {
         }
         Page = built ? 4 : 2;
         UpdatePage();
+        if (Page == 2) {
+            // Back where the user pressed Next: Enter tries again. (During the
+            // build the focus had moved to Cancel.)
+            view_.set_focus(Control::BNext);
+        }
         if (CloseAfterBuild) {
             // The user confirmed leaving while the build was still stopping;
             // it has released everything now.

@@ -5,6 +5,8 @@
 #     "Build a Quillon Setup Diskette"; Enter goes to the drive page;
 #   - Alt+B (Back) returns to page 1, and Tab and Shift+Tab still move the
 #     focus there; Alt+N goes to the drive page again, Enter starts the build;
+#   - without a diskette the build's "Error" box, closed by Enter, leaves
+#     the focus and the default border on Next as they were;
 #   - during the build Esc asks "Stop creating disk?" and Esc answers No;
 #   - the bar is sampled as it moves: every cylinder's step is on the
 #     screen (the Win32 view's classic bar: every block);
@@ -153,6 +155,25 @@ shot 05-shift-tab
 key alt+n
 shot 06-drive-page-again
 same_page 03-drive-page 06-drive-page-again || fail "Alt+N did not go to the drive page with the build chosen"
+
+# ---- An error box, then the keyboard is where it was ------------------------------
+# No diskette in drive A:: Enter builds, the build says so in a box, Enter
+# closes it; the drive page is back with the focus and the default border on
+# Next, drawn as before.
+mv "$drive" "$drive.away"
+key Return
+wait_until "a build without a diskette showed no \"Error\" box" window_present '^Error$'
+xdotool windowfocus --sync "$(find_window '^Error$')" 2>/dev/null || true
+xdotool key Return
+wait_until "Enter did not close the \"Error\" box" window_gone '^Error$'
+# The window is active again, as a window manager makes it (there is none here).
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+sleep 0.7
+shot 06-after-error
+mv "$drive.away" "$drive"
+same_page 06-drive-page-again 06-after-error || fail "the error box did not lead back to the drive page"
+[ "$(differing 06-drive-page-again 06-after-error 320 318 257 38)" = 0 ] ||
+  fail "after the error box the buttons' focus or default border differ (06-after-error.png)"
 
 # ---- Page 3: Esc asks, Esc answers no; the bar, sampled ---------------------------
 # The bar: PBStatus at 2,1 in its frame at 16,94 on the panel at 163,0.
