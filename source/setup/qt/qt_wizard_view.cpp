@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -346,6 +348,15 @@ bool QtWizardView::choose_image_file(std::string& path) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(820, 480);
+    if (auto* files = dialog.findChild<QTreeView*>()) {
+        // The name takes the room left once size, type and date are whole.
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }
