@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Gives a Wine prefix the window's fonts, as real Windows has them: "MS Sans
-# Serif" and "Tahoma" (regular and bold) from Debian's fonts-wine, copied into
-# the prefix's Fonts folder and registered there. Idempotent.
+# Serif" as Windows' bitmap font (sserife.fon, which the system emboldens for
+# bold text as Windows does) and "Tahoma" with its bold face, from Debian's
+# fonts-wine, copied into the prefix's Fonts folder and registered there.
+# Idempotent.
 #   install_fonts.sh            (WINEPREFIX names the prefix; wineboot has run)
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix}"
@@ -15,7 +17,7 @@ while read -r file name; do
   cmp -s "$source_dir/$file" "$fonts_dir/$file" || cp "$source_dir/$file" "$fonts_dir/$file"
   entries+="\"$name\"=\"$file\""$'\n'
 done <<'LIST'
-ms_sans_serif.ttf MS Sans Serif (TrueType)
+sserife.fon MS Sans Serif 8,10,12,14,18,24
 tahoma.ttf Tahoma (TrueType)
 tahomabd.ttf Tahoma Bold (TrueType)
 LIST
