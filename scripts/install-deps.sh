@@ -24,7 +24,7 @@ packages=(
   # the wizard's window: Qt 6 Widgets, the free MS Sans Serif and Tahoma fonts
   qt6-base-dev qt6-qpa-plugins fonts-wine
   # driving the window in tests: virtual X server, input, window info, screenshots
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick libx11-dev
   # diskette drives: discovery through udev, opening through UDisks2 on the
   # system bus; recorded devices and a stand-in service for the tests
   libudev-dev libsystemd-dev umockdev libumockdev-dev python3-dbusmock dbus

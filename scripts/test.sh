@@ -41,6 +41,8 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 wineserver -p >/dev/null 2>&1
 # Wine's own helper processes live on: they must not hold this script's output open.
 wineboot -i >/dev/null 2>&1
+# The window's fonts ("MS Sans Serif", "Tahoma" and its bold face), as Windows has them.
+tests/wine/install_fonts.sh
 (cd build-win32 && ctest --output-on-failure -j"$jobs")
 wineserver -k >/dev/null 2>&1 || true
 kill "$xvfb" 2>/dev/null || true

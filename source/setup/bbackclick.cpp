@@ -1,6 +1,9 @@
 #include "tfmainform.h"
 
 void TFMainform::BBackClick() {
+    if (TooSoonAfterPageChange()) {
+        return;
+    }
     if (Page > 1) {
         Page -= 1;
     }

@@ -1,6 +1,9 @@
 #include "tfmainform.h"
 
 void TFMainform::BNextClick() {
+    if (TooSoonAfterPageChange()) {
+        return;
+    }
     if (Page == 1 && !view_.checked(Control::RBBUILD)) {
         OpenManual();  // the wizard stays on page 1
         return;

@@ -55,8 +55,9 @@ constexpr std::uint32_t colorref(std::uint8_t red, std::uint8_t green, std::uint
 constexpr std::uint32_t colour_black = colorref(0, 0, 0);
 constexpr std::uint32_t colour_white = colorref(255, 255, 255);
 constexpr std::uint32_t colour_blue = colorref(0, 0, 255);
-// The system's button-face grey at its classic value.
-constexpr std::uint32_t colour_button_face = colorref(192, 192, 192);
+// The system's button-face colour, whatever the user's theme makes it: each
+// view asks its window system, so that window, buttons and message boxes agree.
+constexpr std::uint32_t colour_button_face = 0xFE000000;
 // No background of the control's own: the parent shows through.
 constexpr std::uint32_t colour_parent = 0xFF000000;
 

@@ -4,6 +4,7 @@
 
 void TFMainform::FormShow() {
     UpdatePage();
+    page_shown_ = false;  // the first page came with the window, not after a click
     view_.set_window_caption(view_.application_title());
     view_.set_focus(Control::BNext);
     ListDrives();

@@ -69,6 +69,11 @@ public:
 
 private:
     void UpdatePage();
+    // True for a press of Next or Back that comes within a double-click's
+    // time of the page change it would act on: the second click of a
+    // double-click, or a key held down, must not press a button the user has
+    // not yet seen on its new page (the drive page's warning above all).
+    bool TooSoonAfterPageChange() const;
     void OpenManual();
     // Fills the drive list: "A:", "B:", the drives the system reports that no
     // letter names, "Image file...". The chosen entry stays chosen while it is
@@ -77,5 +82,7 @@ private:
 
     WizardView& view_;
     bool exit_confirmed_ = false;
+    std::int64_t page_shown_at_ = 0;  // now_ms when UpdatePage last showed a page
+    bool page_shown_ = false;
     std::vector<std::string> listed_;  // the drive list's entries as last set
 };

@@ -18,6 +18,17 @@ void show_only(WizardView& view, Control shown) {
 void TFMainform::UpdatePage() {
     switch (Page) {
     case 1:
+    case 2:
+    case 4:
+        // A press of Next or Back counts from here, when the page is shown.
+        page_shown_at_ = view_.now_ms();
+        page_shown_ = true;
+        break;
+    default:
+        break;
+    }
+    switch (Page) {
+    case 1:
         show_only(view_, Control::Panel1);
         view_.set_enabled(Control::BBack, false);
         view_.set_caption(Control::BCancel, "Close");
@@ -49,6 +60,11 @@ void TFMainform::UpdatePage() {
         }
         Page = built ? 4 : 2;
         UpdatePage();
+        if (Page == 2) {
+            // Back where the user pressed Next: Enter tries again. (During the
+            // build the focus had moved to Cancel.)
+            view_.set_focus(Control::BNext);
+        }
         if (CloseAfterBuild) {
             // The user confirmed leaving while the build was still stopping;
             // it has released everything now.

@@ -6,6 +6,7 @@
 // drive the same TFMainform.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -55,6 +56,15 @@ public:
     // offers the image_file_types, and the name it hands back ends in the
     // chosen type's extension unless it ends in another type's.
     virtual bool choose_image_file(std::string& path) = 0;
+    // The longest time between the two clicks of a double-click, in
+    // milliseconds (0: the view has no pointer).
+    virtual int double_click_ms() const { return 0; }
+    // A monotonic clock in milliseconds.
+    virtual std::int64_t now_ms() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     // ---- The window and its controls ---------------------------------------
     virtual void set_window_caption(const std::string& caption) = 0;

@@ -95,9 +95,12 @@ TEST(ManualPictures, EachShowsItsPageAtTheWindowsSize) {
         const QRect panel = window_rect(probe.panel);
         EXPECT_EQ(image.pixelColor(panel.right() - 8, panel.bottom() - 8), QColor(Qt::white)) << "not the page";
         EXPECT_EQ(image.pixelColor(panel.left() + 4, panel.top() + 4), QColor(Qt::white)) << "not the page";
-        // Left of the buttons, the window's own face colour.
+        // Left of the buttons, the window's own face colour: the system's
+        // button face (the toolkit's), one colour, not the white page.
         const QRect face(window_rect(Control::BBack).left() - 40, window_rect(Control::BBack).top(), 10, 10);
-        const QColor face_colour(form.background & 0xFF, form.background >> 8 & 0xFF, form.background >> 16 & 0xFF);
+        ASSERT_EQ(form.background, colour_button_face);
+        const QColor face_colour = image.pixelColor(face.topLeft());
+        EXPECT_NE(face_colour, QColor(Qt::white));
         EXPECT_EQ(count_pixels(image, face, [&](QColor c) { return c == face_colour; }), 100)
             << "the button strip is not the window's face";
         probe.check_detail(image, window_rect(probe.detail));

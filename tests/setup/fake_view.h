@@ -49,6 +49,8 @@ public:
     std::string chosen_image;           // what the save dialog answers; empty: cancelled
     std::string suggested_image;        // what it was offered
     int dispatches = 0;
+    int double_click = 0;               // the double-click time it reports, in ms
+    std::int64_t clock = 1000;          // its clock, in ms: tests move it
     bool closed = false;
     bool shown = false;
     std::string window_caption;
@@ -144,6 +146,8 @@ public:
         path = chosen_image;
         return true;
     }
+    int double_click_ms() const override { return double_click; }
+    std::int64_t now_ms() const override { return clock; }
     void set_window_caption(const std::string& c) override { window_caption = c; }
     void set_caption(Control c, const std::string& text) override { state(c).caption = text; }
     std::string caption(Control c) const override { return controls[static_cast<std::size_t>(c)].caption; }

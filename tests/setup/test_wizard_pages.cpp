@@ -52,6 +52,57 @@ TEST_F(WizardPages, NextAndBackWalkBetweenWelcomeAndDrivePages) {
     EXPECT_TRUE(view.journal.empty());
 }
 
+// The second click of a double-click on Next lands on the button of the page
+// the first click brought up: it must not pass the drive page's warning, nor
+// Back, nor Finish, unseen. A press after the double-click time acts.
+TEST_F(WizardPages, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
+    struct Step {
+        const char* what;
+        void (TFMainform::*click)();
+        std::int64_t after_ms;  // since the last page change
+        int page;               // the page afterwards
+    };
+    const Step steps[] = {
+        {"Next on page 1, the build chosen", &TFMainform::BNextClick, 600, 2},
+        {"its second click", &TFMainform::BNextClick, 120, 2},
+        {"a press just within the time", &TFMainform::BNextClick, 499, 2},
+        {"Back, double-clicked", &TFMainform::BBackClick, 500, 1},
+        {"its second click, on Next's neighbour", &TFMainform::BBackClick, 90, 1},
+        {"Next again", &TFMainform::BNextClick, 700, 2},
+        {"its second click", &TFMainform::BNextClick, 1, 2},
+    };
+    TFMainform form(view);
+    view.double_click = 500;
+    view.run();
+    view.check(Control::RBBUILD);
+    std::int64_t changed_at = view.clock;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = form.Page;
+        view.clock = changed_at + step.after_ms;
+        (form.*step.click)();
+        EXPECT_EQ(form.Page, step.page);
+        EXPECT_EQ(view.visible_panel(), step.page == 1 ? Control::Panel1 : Control::Panel3);
+        if (form.Page != before) {
+            changed_at = view.clock;
+        }
+    }
+    EXPECT_TRUE(view.positions.empty());  // nothing was built
+    EXPECT_TRUE(view.journal.empty());
+
+    // On page 4 the Finish button takes the place of Next: a second click
+    // right after the build does not close the window unseen either.
+    view.answers.clear();
+    view.clock += 600;
+    form.BNextClick();  // builds to drive A: (the bench's image)
+    ASSERT_EQ(form.Page, 4);
+    form.BNextClick();
+    EXPECT_FALSE(view.closed);
+    view.clock += 600;
+    form.BNextClick();
+    EXPECT_TRUE(view.closed);
+}
+
 TEST_F(WizardPages, CloseOnPagesOneAndTwoAsksFirst) {
     for (const int page : {1, 2}) {
         for (const int answer : {platform::id_no, platform::id_yes}) {

@@ -239,6 +239,7 @@ public:
         EXPECT_TRUE(view.state(Control::BNext).enabled);
         EXPECT_TRUE(view.state(Control::BBack).enabled);
         EXPECT_EQ(view.state(Control::BCancel).caption, "Cancel");
+        EXPECT_EQ(view.focused, Control::BNext);  // where the user pressed it: Enter tries again
         EXPECT_EQ(view.state(Control::PBStatus).position, 0);
         EXPECT_FALSE(form.Building);
         EXPECT_FALSE(form.StopBuild);

@@ -7,16 +7,19 @@
 #     diskette, which boots in QEMU; Finish closes the window;
 #  5. a build to drive A:, which Wine maps to an image file through the
 #     prefix's "a::" link, writes the same diskette.
-#   setup_exe_test.sh SETUP_EXE DEMO_DISKETTE BOOT_TEST_SCRIPT
+#   setup_exe_test.sh SETUP_EXE DEMO_DISKETTE BOOT_TEST_SCRIPT [BANNER_2X]
 # Needs WINEPREFIX pointing at a prepared prefix (scripts/test.sh makes one).
 set -euo pipefail
 setup_exe=$(readlink -f "$1")
 demo=$(readlink -f "$2")
 boot_test=$(readlink -f "$3")
+banner_2x=${4:+$(readlink -f "$4")}  # the banner drawn for 200 %, compared at 192 dpi
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the Windows tests}"
 export WINEDEBUG=${WINEDEBUG:--all}
 limit=${SETUP_TEST_LIMIT:-60}
 
+# The window's fonts, as Windows has them.
+"$(dirname "$(readlink -f "$0")")/install_fonts.sh"
 work=$(mktemp -d "$(dirname "$setup_exe")/setup-test.XXXXXX")
 display=""
 xvfb=""
@@ -190,6 +193,17 @@ start_setup
 wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "1154x712" ] || fail "client size $geometry at 192 dpi, expected 1154x712"
+# The banner drawn for twice the size, pixel for pixel, above the separator.
+if [ -n "$banner_2x" ]; then
+  sleep 1
+  shot="$(dirname "$setup_exe")/window-tests/setup-exe-192dpi.png"
+  mkdir -p "$(dirname "$shot")"
+  import -window "$window" "$shot"
+  convert "$shot" -crop 326x624+0+0 +repage "$work/shown.png"
+  convert "$banner_2x" -crop 326x624+0+0 +repage "$work/drawn.png"
+  banner_differs=$(compare -metric AE "$work/shown.png" "$work/drawn.png" null: 2>&1 | cut -d' ' -f1)
+  [ "$banner_differs" = 0 ] || fail "at 192 dpi the banner differs from banner@2x.bmp in $banner_differs pixels"
+fi
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
 program=""

@@ -1,15 +1,16 @@
 // Draws the wizard's side banner, a 163 x 313 picture in the 16 standard
-// colours, and its double-size version for high-density screens, as XPM files.
-// Both are drawn from the same shapes in banner units, so the large one is
-// sharper rather than a copy with doubled pixels.
+// colours, and its double-size version for high-density screens, as 16-colour
+// bitmap files that both windows show: the Qt view from its resources, the
+// Win32 view as bitmap resources of setup.exe. Both sizes are drawn from the
+// same shapes in banner units, so the large one is sharper rather than a copy
+// with doubled pixels.
 //
-//   make_banner DIRECTORY   writes DIRECTORY/banner.xpm and DIRECTORY/banner@2x.xpm
+//   make_banner DIRECTORY   writes DIRECTORY/banner.bmp and DIRECTORY/banner@2x.bmp
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -17,15 +18,14 @@ constexpr int banner_width = 163;
 constexpr int banner_height = 313;
 
 // The 16 standard colours, in their usual order.
-constexpr std::array<const char*, 16> palette = {
-    "#000000", "#800000", "#008000", "#808000", "#000080", "#800080", "#008080", "#C0C0C0",
-    "#808080", "#FF0000", "#00FF00", "#FFFF00", "#0000FF", "#FF00FF", "#00FFFF", "#FFFFFF",
+constexpr std::array<std::uint32_t, 16> palette = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
 };
 enum Colour : std::uint8_t {
     black, maroon, green, olive, navy, purple, teal, silver,
     grey, red, lime, yellow, blue, fuchsia, aqua, white,
 };
-constexpr char colour_chars[] = "0123456789abcdef";
 
 // Ordered dithering thresholds in (0, 1).
 constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -150,22 +150,53 @@ Colour pixel(int px, int py, int scale) {
     return background(y, px, py);
 }
 
-bool write_xpm(const std::string& path, const char* name, int scale) {
+void put_u16(std::string& out, std::uint32_t value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8 & 0xFF);
+}
+void put_u32(std::string& out, std::uint32_t value) {
+    put_u16(out, value & 0xFFFF);
+    put_u16(out, value >> 16);
+}
+
+// A 4-bit bitmap file: file header, information header, 16 palette entries,
+// rows bottom up, each padded to 4 bytes.
+bool write_bmp(const std::string& path, int scale) {
     const int width = banner_width * scale;
     const int height = banner_height * scale;
-    std::string text = "/* XPM */\nstatic const char* " + std::string(name) + "[] = {\n";
-    text += "\"" + std::to_string(width) + " " + std::to_string(height) + " 16 1\",\n";
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        text += std::string("\"") + colour_chars[i] + " c " + palette[i] + "\",\n";
+    const std::uint32_t row_size = static_cast<std::uint32_t>((width + 7) / 8 * 4);
+    const std::uint32_t pixels_offset = 14 + 40 + 16 * 4;
+    const std::uint32_t image_size = row_size * static_cast<std::uint32_t>(height);
+    std::string out;
+    out += "BM";
+    put_u32(out, pixels_offset + image_size);
+    put_u32(out, 0);
+    put_u32(out, pixels_offset);
+    put_u32(out, 40);
+    put_u32(out, static_cast<std::uint32_t>(width));
+    put_u32(out, static_cast<std::uint32_t>(height));
+    put_u16(out, 1);   // planes
+    put_u16(out, 4);   // bits per pixel
+    put_u32(out, 0);   // no compression
+    put_u32(out, image_size);
+    put_u32(out, 3780 * static_cast<std::uint32_t>(scale));  // 96 dpi, or 192
+    put_u32(out, 3780 * static_cast<std::uint32_t>(scale));
+    put_u32(out, 16);
+    put_u32(out, 16);
+    for (const std::uint32_t rgb : palette) {
+        out += static_cast<char>(rgb & 0xFF);
+        out += static_cast<char>(rgb >> 8 & 0xFF);
+        out += static_cast<char>(rgb >> 16 & 0xFF);
+        out += '\0';
     }
-    std::vector<char> row(static_cast<std::size_t>(width));
-    for (int py = 0; py < height; ++py) {
+    for (int py = height - 1; py >= 0; --py) {
+        std::string row(row_size, '\0');
         for (int px = 0; px < width; ++px) {
-            row[static_cast<std::size_t>(px)] = colour_chars[pixel(px, py, scale)];
+            const auto colour = static_cast<unsigned>(pixel(px, py, scale));
+            row[static_cast<std::size_t>(px / 2)] |= static_cast<char>(px % 2 == 0 ? colour << 4 : colour);
         }
-        text += "\"" + std::string(row.begin(), row.end()) + (py + 1 < height ? "\",\n" : "\"\n");
+        out += row;
     }
-    text += "};\n";
 
     const std::string temporary = path + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -173,7 +204,7 @@ bool write_xpm(const std::string& path, const char* name, int scale) {
         std::perror(temporary.c_str());
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
     if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::perror(path.c_str());
         std::remove(temporary.c_str());
@@ -190,7 +221,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string directory = argv[1];
-    const bool ok = write_xpm(directory + "/banner.xpm", "banner", 1) &&
-                    write_xpm(directory + "/banner@2x.xpm", "banner_2x", 2);
+    const bool ok = write_bmp(directory + "/banner.bmp", 1) && write_bmp(directory + "/banner@2x.bmp", 2);
     return ok ? 0 : 1;
 }

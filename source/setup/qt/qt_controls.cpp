@@ -15,9 +15,10 @@ void draw_control_text(QPainter& painter, const QRect& rect, int alignment, cons
     const int flags = alignment | Qt::TextSingleLine | Qt::TextShowMnemonic;
     painter.setFont(font.font);
     painter.setPen(colour);
-    painter.drawText(rect, flags, text);
+    const QRect placed = rect.translated(0, baseline_shift(font, alignment, rect.height()));
+    painter.drawText(placed, flags, text);
     if (font.overstrike > 0) {
-        painter.drawText(QRectF(rect).translated(font.overstrike, 0), flags, text);
+        painter.drawText(QRectF(placed).translated(font.overstrike, 0), flags, text);
     }
 }
 

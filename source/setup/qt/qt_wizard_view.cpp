@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -15,7 +16,9 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -88,7 +91,9 @@ void QtWizardView::create_window(const FormDescription& form, WizardEvents& even
     window_ = std::make_unique<WizardWindow>();
     window_->setObjectName(QString::fromLatin1(form.name));
     window_->setFixedSize(form.client_width, form.client_height);
-    const QColor face = qt_colour(form.background);
+    // The system's button face, as the buttons and the message boxes have it.
+    const QColor face = form.background == colour_button_face ? QApplication::palette().color(QPalette::Button)
+                                                              : qt_colour(form.background);
     QPalette palette = window_->palette();
     palette.setColor(QPalette::Window, face);
     palette.setColor(QPalette::Button, face);
@@ -150,10 +155,10 @@ void QtWizardView::create_control(const ControlDescription& d) {
         auto* image = new QLabel(parent);
         const QString resource = QStringLiteral(":/quillon/") + text;
         QPixmap picture;
-        if (qApp->devicePixelRatio() > 1.0 && picture.load(resource + QStringLiteral("@2x.xpm"))) {
+        if (qApp->devicePixelRatio() > 1.0 && picture.load(resource + QStringLiteral("@2x.bmp"))) {
             picture.setDevicePixelRatio(2.0);
         } else {
-            picture.load(resource + QStringLiteral(".xpm"));
+            picture.load(resource + QStringLiteral(".bmp"));
         }
         image->setPixmap(picture);
         image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -238,6 +243,9 @@ void QtWizardView::fit_list_width(Control control) {
     const QWidget* parent = list->parentWidget();
     const int room = parent != nullptr ? parent->width() - 2 * d.place.left : d.place.width;
     const int width = std::min(std::max(d.place.width, list->sizeHint().width()), std::max(room, d.place.width));
+    // Held there: a list first shown with its page is otherwise sized anew to
+    // its entries' hint, narrower than designed.
+    list->setFixedWidth(width);
     list->setGeometry(d.place.left, d.place.top, width, d.place.height);
 }
 
@@ -328,6 +336,10 @@ void QtWizardView::request_close() {
     }
 }
 
+int QtWizardView::double_click_ms() const {
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
 bool QtWizardView::choose_image_file(std::string& path) {
     // The image file types (image_file_types.h): the suggestion's extension
     // picks the type shown first; the type chosen gives a name without an
@@ -336,10 +348,23 @@ bool QtWizardView::choose_image_file(std::string& path) {
     for (const ImageFileType& type : image_file_types) {
         filters << QString::fromLatin1(type.description);
     }
+    // The desktop's own dialog where the platform offers one; Qt's otherwise,
+    // with room for its name, size, type and date columns.
     QFileDialog dialog(window_.get(), QStringLiteral("Save the Quillon Setup diskette image"), QString(),
                        filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(820, 480);
+    if (auto* files = dialog.findChild<QTreeView*>()) {
+        // The name takes the room left once size, type and date are whole.
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
     const auto use_type = [&](qsizetype type) {
         dialog.setDefaultSuffix(QString::fromLatin1(image_file_types[type].extension + 1));
     };
@@ -352,8 +377,12 @@ bool QtWizardView::choose_image_file(std::string& path) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }
+    const QString chosen = dialog.selectedFiles().constFirst();
+    if (chosen.isEmpty()) {
+        return false;
+    }
     const auto type = static_cast<std::size_t>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0));
-    path = image_file_name_for_type(QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString(), type);
+    path = image_file_name_for_type(QFile::encodeName(chosen).toStdString(), type);
     return true;
 }
 
@@ -414,6 +443,11 @@ void QtWizardView::set_focus(Control control) {
 void QtWizardView::set_position(Control control, int position) {
     if (auto* bar = qobject_cast<QProgressBar*>(widgets_[index(control)])) {
         bar->setValue(position);
+        // On the screen before the build goes on: the bar skips repaints of
+        // steps it deems too small to see.
+        if (bar->isVisible()) {
+            bar->repaint();
+        }
     }
 }
 

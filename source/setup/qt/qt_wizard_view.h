@@ -45,6 +45,7 @@ public:
     void show_exception(const std::exception& error) override;
     void request_close() override;
     bool choose_image_file(std::string& path) override;
+    int double_click_ms() const override;
 
     void set_window_caption(const std::string& caption) override;
     void set_caption(Control control, const std::string& text) override;

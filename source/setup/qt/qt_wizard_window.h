@@ -17,6 +17,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tells an X window manager that the window has no resize handles: Qt
+    // sets min = max size, but always offers resizing in the Motif hints.
+    void advertise_fixed_size();
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         QApplication application(argc, argv);
+        // It clicks through the pages at once: no press is a double-click's second.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
         QtWizardView view;
         view.set_application_title(application_title_text());
         TFMainform form(view);

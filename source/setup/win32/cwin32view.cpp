@@ -5,6 +5,7 @@
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,38 @@ int creation_rank(const FormDescription& form, const ControlDescription& d) {
     return rank;
 }
 
+// While a Yes/No box is up, Esc answers No, as Esc closes every other box:
+// the system's box ignores it, having no Cancel button.
+HHOOK escape_hook = nullptr;
+
+LRESULT CALLBACK escape_answers_no(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && w == PM_REMOVE) {
+        MSG* message = reinterpret_cast<MSG*>(l);
+        if (message->message == WM_KEYDOWN && message->wParam == VK_ESCAPE) {
+            const HWND box = ::GetAncestor(message->hwnd, GA_ROOT);
+            const HWND no = box != nullptr ? ::GetDlgItem(box, IDNO) : nullptr;
+            if (no != nullptr) {
+                message->message = WM_NULL;
+                ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), reinterpret_cast<LPARAM>(no));
+            }
+        }
+    }
+    return ::CallNextHookEx(escape_hook, code, w, l);
+}
+
+bool is_push_button(HWND control) {
+    char name[16] = {};
+    ::GetClassNameA(control, name, sizeof name);
+    const LONG style = ::GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+    return lstrcmpiA(name, "Button") == 0 && (style == BS_PUSHBUTTON || style == BS_DEFPUSHBUTTON);
+}
+
 }  // namespace
 
 CWin32View::CWin32View(HINSTANCE instance) : instance_(instance) {
+    if (const char* delay = std::getenv("QUILLON_TEST_PUMP_DELAY_MS")) {
+        pump_delay_ms_ = std::clamp(std::atoi(delay), 0, 1000);
+    }
     INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&common);
 
@@ -93,6 +123,10 @@ HFONT CWin32View::font(const FontDescription& d) {
                                      DEFAULT_PITCH | FF_SWISS, d.family);
     fonts_[key] = made;
     return made;
+}
+
+std::uint32_t CWin32View::actual_colour(std::uint32_t colour) {
+    return colour == colour_button_face ? ::GetSysColor(COLOR_BTNFACE) : colour;
 }
 
 HBRUSH CWin32View::brush(std::uint32_t colour) {
@@ -207,11 +241,15 @@ void CWin32View::create_control(const ControlDescription& d) {
     ::SendMessageA(made, WM_SETFONT, reinterpret_cast<WPARAM>(font(d.font)), FALSE);
 
     switch (d.kind) {
-    case ControlKind::image:
-        banner_ = static_cast<HBITMAP>(::LoadImageA(instance_, d.text, IMAGE_BITMAP, scaled(p.width),
+    case ControlKind::image: {
+        // The picture drawn for twice the size from 150 % on; either is
+        // stretched to sizes between.
+        const std::string name = std::string(d.text) + (dpi_ >= 144 ? "_2x" : "");
+        banner_ = static_cast<HBITMAP>(::LoadImageA(instance_, name.c_str(), IMAGE_BITMAP, scaled(p.width),
                                                     scaled(p.height), LR_DEFAULTCOLOR));
         ::SendMessageA(made, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner_));
         break;
+    }
     case ControlKind::radio_button:
         ::SendMessageA(made, BM_SETCHECK, d.checked ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
@@ -219,6 +257,7 @@ void CWin32View::create_control(const ControlDescription& d) {
         for (int i = 0; i < d.item_count; ++i) {
             ::SendMessageA(made, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.items[i]));
         }
+        fit_list_width(d.id);
         break;
     case ControlKind::progress_bar:
         // Visual styles draw the bar in their own colour; without a theme the
@@ -246,11 +285,12 @@ LRESULT CWin32View::colour_of(HWND control, HDC dc) {
             }
             parent = form_->controls[index(parent)].parent;
         }
-        ::SetTextColor(dc, d.text_colour);
+        background = actual_colour(background);
+        ::SetTextColor(dc, actual_colour(d.text_colour));
         ::SetBkColor(dc, background);
         return reinterpret_cast<LRESULT>(brush(background));
     }
-    return reinterpret_cast<LRESULT>(brush(form_->background));
+    return reinterpret_cast<LRESULT>(brush(actual_colour(form_->background)));
 }
 
 LRESULT CALLBACK CWin32View::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -304,6 +344,10 @@ LRESULT CWin32View::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
         }
         if (code == BN_CLICKED) {
             const auto control = static_cast<Control>(id - first_control_id);
+            if (control_count <= static_cast<std::size_t>(control) ||
+                !::IsWindowEnabled(controls_[index(control)])) {
+                return 0;  // the dialog manager's Enter on a button that is disabled
+            }
             if (control == Control::BNext) {
                 events_->BNextClick();
             } else if (control == Control::BBack) {
@@ -321,8 +365,41 @@ LRESULT CWin32View::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND: {
         RECT area{};
         ::GetClientRect(window, &area);
-        ::FillRect(reinterpret_cast<HDC>(w), &area, brush(form_->background));
+        ::FillRect(reinterpret_cast<HDC>(w), &area, brush(actual_colour(form_->background)));
         return 1;
+    }
+    case WM_SYSCOLORCHANGE:
+        ::InvalidateRect(window, nullptr, TRUE);
+        break;
+    case DM_GETDEFID:  // Enter outside a push button presses BNext
+        return MAKELRESULT(first_control_id + static_cast<int>(Control::BNext), DC_HASDEFID);
+    case DM_SETDEFID:
+        return TRUE;
+    case WM_NEXTDLGCTL:  // the dialog manager's Tab, Shift+Tab and arrow keys
+        if (LOWORD(l) != 0) {
+            move_focus(usable_focus(reinterpret_cast<HWND>(w)));
+        } else {
+            next_tab_stop(w != 0);
+        }
+        return 0;
+    case WM_ACTIVATE:
+        // A plain window does not keep its focused control while a message
+        // box or another window is active: keep it here, and give it back.
+        if (LOWORD(w) == WA_INACTIVE) {
+            const HWND focused = ::GetFocus();
+            if (focused != nullptr && ::IsChild(window_, focused)) {
+                focus_ = focused;
+            }
+        } else {
+            move_focus(usable_focus(focus_));
+        }
+        return 0;
+    case WM_SETFOCUS: {
+        const HWND target = usable_focus(focus_);
+        if (target != nullptr) {
+            move_focus(target);
+        }
+        return 0;
     }
     case WM_CLOSE:
         close_query();
@@ -364,22 +441,40 @@ void CWin32View::run() {
 }
 
 void CWin32View::dispatch_pending_messages() {
-    MSG message{};
-    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            ::PostQuitMessage(static_cast<int>(message.wParam));  // for the loop in run
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG message{};
+        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(message.wParam));  // for the loop in run
+                return;
+            }
+            if (!take_dialog_message(message)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageA(&message);
+            }
+        }
+        const DWORD elapsed = ::GetTickCount() - start;
+        if (pump_delay_ms_ <= 0 || elapsed >= static_cast<DWORD>(pump_delay_ms_)) {
             return;
         }
-        if (!take_dialog_message(message)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageA(&message);
-        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(pump_delay_ms_) - elapsed, QS_ALLINPUT);
     }
 }
 
 int CWin32View::message_box(const std::string& text, const std::string& caption, unsigned flags) {
     const HWND owner = window_ != nullptr && ::IsWindow(window_) ? window_ : nullptr;
-    return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    const bool question = (flags & MB_TYPEMASK) == MB_YESNO;
+    const bool hooked = question && escape_hook == nullptr;
+    if (hooked) {
+        escape_hook = ::SetWindowsHookExA(WH_GETMESSAGE, escape_answers_no, nullptr, ::GetCurrentThreadId());
+    }
+    const int answer = ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+    if (hooked && escape_hook != nullptr) {
+        ::UnhookWindowsHookEx(escape_hook);
+        escape_hook = nullptr;
+    }
+    return answer;
 }
 
 void CWin32View::show_exception(const std::exception& error) {
@@ -390,6 +485,10 @@ void CWin32View::request_close() {
     if (window_ != nullptr && ::IsWindow(window_)) {
         ::SendMessageA(window_, WM_CLOSE, 0, 0);
     }
+}
+
+int CWin32View::double_click_ms() const {
+    return static_cast<int>(::GetDoubleClickTime());
 }
 
 bool CWin32View::choose_image_file(std::string& path) {
@@ -430,18 +529,30 @@ std::string CWin32View::caption(Control control) const { return captions_[index(
 
 void CWin32View::set_enabled(Control control, bool enabled) {
     const HWND target = controls_[index(control)];
-    if (!enabled && ::GetFocus() == target) {
-        // Focus on a disabled control would leave the keyboard nowhere.
-        ::SendMessageA(window_, WM_NEXTDLGCTL, 0, FALSE);
-    }
+    const bool had_focus = ::GetFocus() == target || focus_ == target;
     ::EnableWindow(target, enabled);
+    if (!enabled && had_focus) {
+        // Focus on a disabled control would leave the keyboard nowhere: it
+        // goes to the next tab stop (Cancel while a build runs).
+        focus_ = nullptr;
+        move_focus(usable_focus(::GetNextDlgTabItem(window_, target, FALSE)));
+    }
 }
 
 bool CWin32View::enabled(Control control) const { return ::IsWindowEnabled(controls_[index(control)]) != 0; }
 
 void CWin32View::set_visible(Control control, bool visible) {
     visible_[index(control)] = visible;
-    ::ShowWindow(controls_[index(control)], visible ? SW_SHOW : SW_HIDE);
+    const HWND target = controls_[index(control)];
+    const HWND focused = ::GetFocus();
+    const bool focus_inside =
+        focused != nullptr && (focused == target || ::IsChild(target, focused) || focus_ == target ||
+                               (focus_ != nullptr && ::IsChild(target, focus_)));
+    ::ShowWindow(target, visible ? SW_SHOW : SW_HIDE);
+    if (!visible && focus_inside) {
+        focus_ = nullptr;  // a hidden page keeps no focus: it goes to BNext or the first tab stop
+        move_focus(usable_focus(nullptr));
+    }
 }
 
 bool CWin32View::visible(Control control) const { return visible_[index(control)]; }
@@ -451,7 +562,61 @@ bool CWin32View::checked(Control control) const {
 }
 
 void CWin32View::set_focus(Control control) {
-    ::SendMessageA(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(controls_[index(control)]), TRUE);
+    move_focus(usable_focus(controls_[index(control)]));
+}
+
+HWND CWin32View::usable_focus(HWND wanted) const {
+    const auto usable = [](HWND control) {
+        return control != nullptr && ::IsWindow(control) && ::IsWindowEnabled(control) && ::IsWindowVisible(control);
+    };
+    if (usable(wanted)) {
+        return wanted;
+    }
+    if (!::IsWindowVisible(window_)) {
+        return wanted;  // not shown yet: taken as asked once it is
+    }
+    const HWND next = controls_[index(Control::BNext)];
+    if (usable(next)) {
+        return next;
+    }
+    const HWND first = ::GetNextDlgTabItem(window_, nullptr, FALSE);
+    return usable(first) ? first : nullptr;
+}
+
+void CWin32View::move_focus(HWND target) {
+    if (target == nullptr) {
+        if (::GetActiveWindow() == window_) {
+            ::SetFocus(window_);  // keys still reach the window: Esc, Enter
+        }
+        return;
+    }
+    focus_ = target;
+    if (::GetActiveWindow() == window_ && ::GetFocus() != target) {
+        ::SetFocus(target);
+    }
+    mark_default_button(target);
+}
+
+void CWin32View::next_tab_stop(bool previous) {
+    const HWND focused = ::GetFocus();
+    const HWND from = focused != nullptr && ::IsChild(window_, focused) ? focused : nullptr;
+    const HWND next = ::GetNextDlgTabItem(window_, from, previous);
+    if (next != nullptr) {
+        move_focus(next);
+    }
+}
+
+void CWin32View::mark_default_button(HWND focused) {
+    // The focused push button takes the default border; elsewhere it is BNext's.
+    const HWND default_button = focused != nullptr && is_push_button(focused) ? focused
+                                                                              : controls_[index(Control::BNext)];
+    for (const Control button : {Control::BBack, Control::BNext, Control::BCancel}) {
+        const HWND control = controls_[index(button)];
+        const DWORD style = control == default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if ((::GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) != static_cast<LONG>(style)) {
+            ::SendMessageA(control, BM_SETSTYLE, style, TRUE);
+        }
+    }
 }
 
 void CWin32View::set_position(Control control, int position) {
@@ -477,6 +642,40 @@ void CWin32View::set_items(Control control, const std::vector<std::string>& item
     for (const std::string& item : items) {
         ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     }
+    fit_list_width(control);
+}
+
+void CWin32View::fit_list_width(Control control) {
+    // As the Qt view does it: as wide as the longest entry needs, never
+    // narrower than designed, and within the panel.
+    const HWND list = controls_[index(control)];
+    const ControlDescription& d = form_->controls[index(control)];
+    const HDC dc = ::GetDC(list);
+    if (dc == nullptr) {
+        return;
+    }
+    const HGDIOBJ old = ::SelectObject(dc, font(d.font));
+    int widest = 0;
+    const LRESULT count = ::SendMessageA(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = ::SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length == CB_ERR) {
+            continue;
+        }
+        std::string text(static_cast<std::size_t>(length) + 1, '\0');
+        ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        SIZE size{};
+        ::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(length), &size);
+        widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(list, dc);
+    const int needed = widest + ::GetSystemMetrics(SM_CXVSCROLL) + scaled(8);
+    const int room = scaled(describe(d.parent).place.width - 2 * d.place.left);
+    const int width = std::min(std::max(scaled(d.place.width), needed), std::max(room, scaled(d.place.width)));
+    RECT place{};
+    ::GetWindowRect(list, &place);
+    ::SetWindowPos(list, nullptr, 0, 0, width, place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWin32View::select_item(Control control, int index_of_item) {

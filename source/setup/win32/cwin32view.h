@@ -28,6 +28,7 @@ public:
     void show_exception(const std::exception& error) override;
     void request_close() override;
     bool choose_image_file(std::string& path) override;
+    int double_click_ms() const override;
 
     void set_window_caption(const std::string& caption) override;
     void set_caption(Control control, const std::string& text) override;
@@ -59,6 +60,17 @@ private:
     HBRUSH brush(std::uint32_t colour);
     bool take_dialog_message(MSG& message);
     void close_query();
+    // The window is no dialog box, so the dialog manager's focus moves come
+    // here: focus to target (or the next tab stop after the focused control,
+    // backwards when previous is set), and the default-button border to the
+    // focused push button, else to BNext.
+    void move_focus(HWND target);
+    void next_tab_stop(bool previous);
+    void mark_default_button(HWND focused);
+    HWND usable_focus(HWND wanted) const;
+    // A COLORREF from the description, with the system's colours resolved.
+    static std::uint32_t actual_colour(std::uint32_t colour);
+    void fit_list_width(Control control);
     static std::size_t index(Control control) { return static_cast<std::size_t>(control); }
     // Design pixels (96 dots per inch) in the screen's pixels.
     int scaled(int pixels) const { return ::MulDiv(pixels, dpi_, 96); }
@@ -77,4 +89,9 @@ private:
     HBITMAP banner_ = nullptr;
     int dpi_ = 96;
     bool closed_ = false;
+    // The control that has, or gets back, the keyboard focus when the window
+    // is active: kept while a message box or the save dialog has it.
+    HWND focus_ = nullptr;
+    // Test-only: milliseconds each dispatch keeps handling messages.
+    int pump_delay_ms_ = 0;
 };

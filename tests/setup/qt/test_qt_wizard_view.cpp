@@ -16,10 +16,12 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -47,6 +49,9 @@ public:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
         application_ = std::make_unique<QApplication>(argc_, argv_);
+        // The cases click at machine speed, as a user who looks at each page
+        // first would; the one case about double-clicks sets the time itself.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
     }
     void TearDown() override { application_.reset(); }
 
@@ -266,9 +271,23 @@ TEST_F(QtWizardViewTest, TextsAreInTheDescribedFonts) {
         }
         const bool bold = (d.font.style & font_bold) != 0;
         EXPECT_EQ(bitmap ? font.overstrike > 0 : info.bold(), bold);
-        // Drawn twice, one device pixel apart, where the font alone looks too light.
-        EXPECT_EQ(font.overstrike, bold && (bitmap || dense) ? 1.0 / qApp->devicePixelRatio() : 0.0);
+        // Only the bitmap font, which has no bold face, is emboldened by
+        // drawing it twice; bold outline text is drawn in Tahoma's bold face.
+        EXPECT_EQ(font.overstrike, bold && bitmap ? 1.0 : 0.0);
+        if (!bitmap) {
+            EXPECT_EQ(QRawFont::fromFont(font.font).styleName(), bold ? QString("Bold") : QString("Regular"));
+        }
         EXPECT_EQ(font.font.underline(), (d.font.style & font_underline) != 0);
+    }
+    // The bold face's own widths: the regular face drawn thicker is 30 px
+    // narrower on the first heading.
+    if (!dense) {
+        const ControlFont& heading = view_->control_font(Control::Label6);
+        EXPECT_NEAR(text_width(heading, QStringLiteral("Welcome to the Quillon")), 226, 3);
+        // Baselines where the window system puts them: Tahoma's ascent on
+        // Windows is 19 px at 19 px, 16 px at 16 px.
+        EXPECT_EQ(heading.windows_ascent, 19);
+        EXPECT_EQ(view_->control_font(Control::Label19).windows_ascent, 16);
     }
 }
 
@@ -370,7 +389,15 @@ TEST_F(QtWizardViewTest, WindowIsFixedCentredAndHasOnlyACloseBox) {
     const QRect area = window->screen()->availableGeometry();
     EXPECT_EQ(window->x(), area.x() + (area.width() - window->width()) / 2);
     EXPECT_EQ(window->y(), area.y() + (area.height() - window->height()) / 2);
-    EXPECT_EQ(window->palette().color(QPalette::Window), qt_colour(mainform_description().background));
+    // The system's button face, as the buttons and message boxes have it.
+    EXPECT_EQ(mainform_description().background, colour_button_face);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    EXPECT_EQ(window->palette().color(QPalette::Window), face);
+    EXPECT_EQ(widget(Control::BNext)->palette().color(QPalette::Button), face);
+    const QImage picture = window->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(static_cast<int>(300 * picture.devicePixelRatio()),
+                                 static_cast<int>(351 * picture.devicePixelRatio())),
+              face);
 }
 
 TEST_F(QtWizardViewTest, ClicksMoveThroughThePages) {
@@ -613,8 +640,8 @@ TEST_F(QtWizardViewTest, BannerBarAndChoicesHaveAccessibleNames) {
 }
 
 TEST_F(QtWizardViewTest, BannerIsASixteenColourPictureDrawnSharpAtEachScale) {
-    const QImage normal(":/quillon/banner.xpm");
-    const QImage dense(":/quillon/banner@2x.xpm");
+    const QImage normal(":/quillon/banner.bmp");
+    const QImage dense(":/quillon/banner@2x.bmp");
     ASSERT_EQ(normal.size(), QSize(163, 313));
     ASSERT_EQ(dense.size(), QSize(326, 626));
     for (const QImage* picture : {&normal, &dense}) {
@@ -637,6 +664,58 @@ TEST_F(QtWizardViewTest, BannerIsASixteenColourPictureDrawnSharpAtEachScale) {
     const QImage& picture = window.devicePixelRatio() > 1.0 ? dense : normal;
     const QRect visible(0, 0, picture.width(), picture.height() - static_cast<int>(window.devicePixelRatio()));
     EXPECT_EQ(window.copy(visible), picture.convertToFormat(QImage::Format_RGB32).copy(visible));
+}
+
+// A double-click on Next with the build chosen: the first click shows the
+// drive page, the second lands on the Next button of that page and must not
+// pass its warning unseen.
+TEST_F(QtWizardViewTest, ADoubleClickOnNextStopsAtTheDrivePage) {
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+    make_diskette();
+    click(Control::RBBUILD);
+    QTest::mouseDClick(widget(Control::BNext), Qt::LeftButton);
+    QTest::mouseClick(widget(Control::BNext), Qt::LeftButton);  // and a third, as fast
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+    EXPECT_EQ(form_->Page, 2);
+    EXPECT_TRUE(shown(Control::Panel3));
+    EXPECT_FALSE(form_->Building);
+}
+
+// Each cylinder's step is drawn before the build goes on: the bar repaints at
+// every position, not only when the style deems the change large enough.
+TEST_F(QtWizardViewTest, TheBarIsRepaintedAtEveryStep) {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+            }
+            return false;
+        }
+    } counter;
+    make_diskette();
+    go_to_drive_page();
+    auto* bar = qobject_cast<QProgressBar*>(widget(Control::PBStatus));
+    ASSERT_NE(bar, nullptr);
+    bar->installEventFilter(&counter);
+    // Each new position is announced before it is drawn: by the next one the
+    // bar must have been painted.
+    int steps = 0;
+    int paints_at_last_step = 0;
+    std::vector<int> unpainted;  // positions that came while the previous one was not yet drawn
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (steps > 0 && counter.paints == paints_at_last_step) {
+            unpainted.push_back(value);
+        }
+        ++steps;
+        paints_at_last_step = counter.paints;
+    });
+    click(Control::BNext);
+    bar->removeEventFilter(&counter);
+    ASSERT_EQ(form_->Page, 4);
+    EXPECT_GE(steps, 80);
+    EXPECT_TRUE(unpainted.empty()) << unpainted.size() << " positions came before the one ahead was drawn, the first "
+                                   << (unpainted.empty() ? 0 : unpainted.front());
 }
 
 TEST_F(QtWizardViewTest, PlatformHooksGoThroughTheWindow) {

@@ -110,6 +110,10 @@ click() {  # X Y in the wizard window
   xdotool mousemove --window "$win" "$1" "$2" click 1
 }
 
+# A press of Next or Back within a double-click's time of a page change is
+# taken for the second click of a double-click and ignored: a user looks first.
+look() { sleep 0.6; }
+
 shot() {  # NAME -> $work/NAME.png, the wizard window's client area
   import -window "$win" "$work/$1.png" 2>/dev/null
 }
@@ -133,7 +137,7 @@ expect_pixel() {  # NAME X Y RRGGBB WHAT
 
 # Probes every page shares: the grey form, the separator, the white panel, the banner.
 expect_frame() {  # NAME
-  expect_pixel "$1" 300 351 C0C0C0 "the form's button-face grey"
+  expect_pixel "$1" 300 351 EFEFEF "the form's colour, the button face of Qt's Fusion style"
   expect_pixel "$1" 300 312 808080 "the separator's shadow line"
   expect_pixel "$1" 300 313 FFFFFF "the separator's highlight line"
   expect_pixel "$1" 560 290 FFFFFF "the white panel"
@@ -186,6 +190,7 @@ page1_shown || fail "opening a manual left page 1"
 click "$choice_x" "$build_choice_y"
 click "$next_x" "$next_y"
 wait_until "page 2 was not shown" page2_shown
+look
 expect_frame page2
 xdotool windowfocus --sync "$win" key Escape
 wait_until "Esc brought no \"Confirm\" box" window_present '^Confirm$'
@@ -199,6 +204,7 @@ click "$next_x" "$next_y"
 wait_until "the building page never showed a partly blue bar" bar_partly_blue
 expect_frame page3
 wait_until "\"Setup is complete\" (page 4) was not shown" page4_shown
+look
 expect_frame page4
 cmp -s "$work/a.img" "$diskette" || fail "the diskette in drive A: differs from the carried diskette"
 
@@ -225,6 +231,7 @@ wait_until "page 1 was not shown again" page1_shown
 click "$choice_x" "$build_choice_y"
 click "$next_x" "$next_y"
 wait_until "page 2 was not shown again" page2_shown
+look
 xdotool windowfocus --sync "$win"
 click 200 157  # the drive list
 xdotool key End Return  # its last entry, "Image file..."
@@ -242,6 +249,7 @@ replace=$(xdotool search --name "$dialog_title" | grep -vx "$dialog" | head -n 1
 xdotool windowfocus --sync "$replace" key alt+y
 wait_until "\"Setup is complete\" was not shown after writing the image file" page4_shown
 cmp -s "$target" "$diskette" || fail "the image file written through the save dialog differs from the carried diskette"
+look
 leftovers=$(find "$work/images" -mindepth 1 ! -name quillon-setup.img)
 [ -z "$leftovers" ] || fail "the build left files beside the image: $leftovers"
 click "$next_x" "$next_y"  # Finish
@@ -257,7 +265,7 @@ wait_until "the window did not appear at 200 %" window_present '^Quillon 1\.01k$
 win=$(find_window '^Quillon 1\.01k$')
 scaled_page1() { shot scaled && [ "$(identify -format '%wx%h' "$work/scaled.png")" = 1154x712 ] && has_blue scaled 358 268 794 56; }
 wait_until "page 1 at 200 % is not 1154x712 with its blue note" scaled_page1
-expect_pixel scaled 600 702 C0C0C0 "the form's grey at 200 %"
+expect_pixel scaled 600 702 EFEFEF "the form's button face at 200 %"
 expect_pixel scaled 600 624 808080 "the separator at 200 %"
 expect_pixel scaled 600 626 FFFFFF "the separator's highlight at 200 %"
 expect_pixel scaled 1120 580 FFFFFF "the white panel at 200 %"
