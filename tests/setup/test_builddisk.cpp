@@ -207,7 +207,8 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
                 const bool untouched = cylinder(disk, cyl) == cylinder(fresh_drive_a, cyl);
                 if (cyl < c.cylinders) {
                     EXPECT_TRUE(written) << "cylinder " << cyl;
-                } else if (!(cyl == c.cylinders && !c.journal.empty() && c.journal.back().find("writing") != std::string::npos)) {
+                } else if (!(cyl == c.cylinders && !c.journal.empty() &&
+                             c.journal.back().find("writing") != std::string::npos)) {
                     EXPECT_TRUE(untouched) << "cylinder " << cyl;
                 }
             }
