@@ -202,14 +202,15 @@ int build_diskette(const std::string& target) {
     if (letter == 'A' || letter == 'B') {
         console.drive = std::string(1, letter) + ":";
     } else if (letter != 0) {
-        return bad_arguments(target + " is not a diskette drive; the diskette drives are A: and B:");
+        return bad_arguments(escaped_name(target) + " is not a diskette drive; the diskette drives are A: and B:");
     } else if (floppy_names_device(target)) {
         // The drive list's stand-in offers this one drive, named by its device.
         form.Drives = {FloppyDrive{target, target}};
         console.drive = target;
     } else if (looks_like_a_drive(target)) {
-        return bad_arguments("'" + target + "' looks like a drive, but names none: a drive is A:, B: or a device "
-                             "such as /dev/sdb (see --list-drives); an image file is a path such as ./" + target);
+        const std::string shown = escaped_name(target);
+        return bad_arguments("'" + shown + "' looks like a drive, but names none: a drive is A:, B: or a device such "
+                             "as /dev/sdb (see --list-drives); an image file is a path such as ./" + shown);
     } else {
         console.drive = image_file_item;
         form.ImageFileName = target;
