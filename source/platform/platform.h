@@ -106,6 +106,7 @@ constexpr int id_no = 7;
 // id_ok (or id_no for a question).
 using MessageBoxSink = int (*)(const char* text, const char* caption, unsigned flags);
 void set_message_box_sink(MessageBoxSink sink);
+MessageBoxSink current_message_box_sink();  // null while none is installed
 int message_box(const char* text, const char* caption, unsigned flags);
 
 // Lets the window system handle the messages waiting for it, so that a window

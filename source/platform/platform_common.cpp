@@ -10,6 +10,7 @@ MessagePump message_pump = nullptr;
 }  // namespace
 
 void set_message_box_sink(MessageBoxSink sink) { message_box_sink = sink; }
+MessageBoxSink current_message_box_sink() { return message_box_sink; }
 
 int message_box(const char* text, const char* caption, unsigned flags) {
     if (message_box_sink != nullptr) {

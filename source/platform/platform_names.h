@@ -55,6 +55,31 @@ bool copy_mode_and_owner(std::FILE* file, const char* from);
 // device or FIFO there. nullptr when refused; the reason is then in errno.
 std::FILE* open_for_append(const char* path);
 
+// What an output name that the user gave stands for. One rule for every
+// output: a link is followed to its final target; an ordinary file or a new
+// name gets a fresh file beside it, renamed in when complete; a character
+// device or FIFO is written in place; anything else is refused.
+enum class OutputKind : std::uint8_t {
+    new_name,       // nothing there yet
+    file,           // an ordinary file
+    in_place,       // a character device or FIFO
+    folder,         // refused
+    device_folder,  // a name among the system's devices that is no device: refused
+    other,          // a block device, socket or the like: refused
+    unusable,       // cannot be looked at, or a link that leads nowhere (error tells)
+};
+struct OutputTarget {
+    OutputKind kind = OutputKind::unusable;
+    std::string path;        // the name that receives the data (a link's final target)
+    bool read_only = false;  // an ordinary file that may not be written
+    int error = 0;           // the system's reason for unusable
+};
+OutputTarget output_target(const std::string& name);
+
+// Opens an in_place target for writing as it stands: never created, never
+// truncated. nullptr with the reason in errno.
+std::FILE* open_in_place(const char* path);
+
 // A stream that takes any number of bytes and keeps none.
 std::FILE* open_null_sink();
 

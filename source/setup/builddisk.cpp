@@ -74,9 +74,8 @@ bool TFMainform::BuildDisk() {
         const auto reported = std::find_if(Drives.begin(), Drives.end(),
                                            [&](const FloppyDrive& d) { return d.label == drive; });
         if (to_image_file) {
-            if (ImageFileName.empty() || !imagefile.create(ImageFileName)) {
-                fail("Unable to create the image file.\n\n" + ImageFileName + ": " +
-                     platform::error_text(imagefile.error));
+            if (!imagefile.create(ImageFileName)) {
+                fail("Unable to create the image file.\n\n" + imagefile.problem);
                 break;
             }
         } else if (!(reported != Drives.end() ? cfd_opendevice(floppy, reported->device)
@@ -155,8 +154,14 @@ bool TFMainform::BuildDisk() {
             if (ccm_decompressmemory(engine, compressed, track, 0, static_cast<std::int32_t>(length), 0,
                                      track_size) != 0) {
                 // The engine has reported the failure itself.
-                std::fputs(text_error_decompressing, stdout);
-                std::fflush(stdout);
+                view_.decoding_failed();
+                result = false;
+                failed = true;
+                break;
+            }
+            if (engine.outlength != track_size) {
+                // A short track would leave the previous cylinder's bytes in the buffer's tail.
+                view_.decoding_failed();
                 result = false;
                 failed = true;
                 break;
@@ -166,8 +171,7 @@ bool TFMainform::BuildDisk() {
             const auto first = static_cast<std::uint16_t>(c * sectors_per_cylinder);
             if (to_image_file) {
                 if (!imagefile.write(track, track_size)) {
-                    fail("Error writing the image file.\n\n" + ImageFileName + ": " +
-                         platform::error_text(imagefile.error));
+                    fail("Error writing the image file.\n\n" + imagefile.problem);
                     failed = true;
                     break;
                 }
@@ -195,8 +199,7 @@ bool TFMainform::BuildDisk() {
                 break;
             }
             if (to_image_file && !imagefile.commit()) {
-                fail("Error writing the image file.\n\n" + ImageFileName + ": " +
-                     platform::error_text(imagefile.error));
+                fail("Error writing the image file.\n\n" + imagefile.problem);
                 break;
             }
             view_.set_position(Control::PBStatus, 100);

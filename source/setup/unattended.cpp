@@ -1,8 +1,14 @@
 #include "unattended.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ccompressfile.h"
@@ -12,6 +18,7 @@
 #include "ownfiletext.h"
 #include "platform.h"
 #include "platform_files.h"
+#include "platform_names.h"
 #include "tfmainform.h"
 
 namespace {
@@ -52,9 +59,17 @@ public:
     void create_window(const FormDescription&, WizardEvents&) override {}
     void run() override {}
     void dispatch_pending_messages() override {
+        if (pump_delay_ms_ > 0) {
+            // Tests stretch the build so that a signal can arrive in the middle of it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(pump_delay_ms_));
+        }
         if (form != nullptr && platform::interrupt_requested()) {
             form->StopBuild = true;  // Ctrl+C: stop after this cylinder and clean up
         }
+    }
+    void decoding_failed() override {
+        end_progress_line();
+        std::fprintf(stderr, "quillon-setup: %s", text_error_decompressing);
     }
     int message_box(const std::string& text, const std::string& caption, unsigned flags) override {
         end_progress_line();
@@ -103,7 +118,80 @@ private:
     }
     std::string title_;
     bool line_open_ = false;
+    int pump_delay_ms_ = test_pump_delay_ms();
+
+    static int test_pump_delay_ms() {
+        const char* value = std::getenv("QUILLON_TEST_PUMP_DELAY_MS");
+        return value == nullptr ? 0 : std::clamp(std::atoi(value), 0, 1000);
+    }
 };
+
+// The reporter's box, and any other box of the libraries, as one plain line
+// on standard error: no instructions to click a button that is not there.
+int console_box(const char* text, const char* caption, unsigned flags) {
+    std::string line = text;
+    const std::size_t error = line.find("\n\nError:\t");
+    if (error != std::string::npos) {
+        const std::size_t start = error + 9;
+        const std::size_t module = line.find("\nModule:\t", start);
+        line = line.substr(start, module == std::string::npos ? std::string::npos : module - start) +
+               (module == std::string::npos ? std::string()
+                                            : " (" + line.substr(module + 9, line.find('\n', module + 9) -
+                                                                                  (module + 9)) + ")");
+    }
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    std::fprintf(stderr, "quillon-setup: %s: %s\n", caption, line.c_str());
+    return flags == platform::mb_yesno ? platform::id_no : platform::id_ok;
+}
+
+// The libraries' boxes go to console_box while the command runs.
+class ConsoleBoxes {
+public:
+    ConsoleBoxes() : previous_(platform::current_message_box_sink()) { platform::set_message_box_sink(console_box); }
+    ~ConsoleBoxes() { platform::set_message_box_sink(previous_); }
+    ConsoleBoxes(const ConsoleBoxes&) = delete;
+    ConsoleBoxes& operator=(const ConsoleBoxes&) = delete;
+
+private:
+    platform::MessageBoxSink previous_;
+};
+
+// The letter of a drive as people type it: "A:", "a:", "A:\" or "A:/"; 0 otherwise.
+char typed_drive_letter(const std::string& name) {
+    if (name.size() < 2 || name.size() > 3 || name[1] != ':' ||
+        !((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+        return 0;
+    }
+    if (name.size() == 3 && name[2] != '\\' && name[2] != '/') {
+        return 0;
+    }
+    return static_cast<char>(name[0] >= 'a' ? name[0] - 'a' + 'A' : name[0]);
+}
+
+// True when name, which names no drive, was most likely meant as one: a
+// letter without its colon, a drive with blanks around it, or a device's
+// name without its folder, where nothing stands at that name yet. A path
+// with a folder part, or a file that is there, is an image file.
+bool looks_like_a_drive(const std::string& name) {
+    if (platform::name_kind(name.c_str()) != platform::NameKind::missing) {
+        return false;
+    }
+    const std::size_t first = name.find_first_not_of(" \t");
+    const std::size_t last = name.find_last_not_of(" \t");
+    const std::string trimmed = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    if (trimmed != name && typed_drive_letter(trimmed) != 0) {
+        return true;
+    }
+    if (name.find_first_of("/\\") != std::string::npos) {
+        return false;
+    }
+    static const std::regex device_name(
+        "[A-Za-z]:?|fd[0-9]+|[hsv]d[a-z]+[0-9]*|xvd[a-z]+[0-9]*|sr[0-9]+|loop[0-9]+|mmcblk[0-9]+(p[0-9]+)?|"
+        "nvme[0-9]+n[0-9]+(p[0-9]+)?",
+        std::regex::extended);
+    return std::regex_match(trimmed, device_name);
+}
 
 int bad_arguments(const std::string& why) {
     std::fprintf(stderr, "quillon-setup: %s\nTry 'quillon-setup --help'.\n", why.c_str());
@@ -115,16 +203,19 @@ int build_diskette(const std::string& target) {
     console.set_application_title(application_title_text());
     TFMainform form(console);
     console.form = &form;
-    std::string upper = target;
-    for (char& c : upper) {
-        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    if (upper == "A:" || upper == "B:") {
-        console.drive = upper;
+    const char letter = typed_drive_letter(target);
+    if (letter == 'A' || letter == 'B') {
+        console.drive = std::string(1, letter) + ":";
+    } else if (letter != 0) {
+        return bad_arguments(escaped_name(target) + " is not a diskette drive; the diskette drives are A: and B:");
     } else if (floppy_names_device(target)) {
         // The drive list's stand-in offers this one drive, named by its device.
         form.Drives = {FloppyDrive{target, target}};
         console.drive = target;
+    } else if (looks_like_a_drive(target)) {
+        const std::string shown = escaped_name(target);
+        return bad_arguments("'" + shown + "' looks like a drive, but names none: a drive is A:, B: or a device such "
+                             "as /dev/sdb (see --list-drives); an image file is a path such as ./" + shown);
     } else {
         console.drive = image_file_item;
         form.ImageFileName = target;
@@ -137,7 +228,9 @@ int build_diskette(const std::string& target) {
         return 1;
     }
     const bool cd_image = console.drive == image_file_item && image_file_type_of(target) == cd_image_type;
-    std::printf("Wrote the Quillon Setup %s to %s.\n", cd_image ? "CD image" : "diskette", target.c_str());
+    // Standard output carries only what a script asked to read.
+    std::fprintf(stderr, "quillon-setup: Wrote the Quillon Setup %s to %s.\n", cd_image ? "CD image" : "diskette",
+                 target.c_str());
     return 0;
 }
 
@@ -188,12 +281,30 @@ int list_members() {
     return 0;
 }
 
+int run_command(int argc, const char* const* argv);
+
 }  // namespace
 
 int quillon_unattended(int argc, const char* const* argv) {
     if (argc <= 1) {
         return -1;
     }
+    const ConsoleBoxes boxes;
+    std::clearerr(stdout);
+    int status = run_command(argc, argv);
+    // What was printed must have arrived: a full disk or closed pipe is a failure.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "quillon-setup: cannot write standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        status = status == 0 ? 1 : status;
+    }
+    return status;
+}
+
+namespace {
+
+int run_command(int argc, const char* const* argv) {
     const std::string first = argv[1];
     if ((first == "--help" || first == "-h" || first == "--version") && argc != 2) {
         return bad_arguments(first + " takes no arguments");
@@ -231,3 +342,5 @@ int quillon_unattended(int argc, const char* const* argv) {
     }
     return bad_arguments("unknown argument '" + first + "'");
 }
+
+}  // namespace

@@ -47,6 +47,9 @@ public:
     // A modal box owned by the window; returns the button pressed
     // (platform::id_ok, id_yes, id_no).
     virtual int message_box(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // A track of the setup image did not decode to a whole track. The window
+    // has no words of its own for it: "Error Decompressing." on standard output.
+    virtual void decoding_failed();
     // The toolkit's standard display of an exception that escaped the entry.
     virtual void show_exception(const std::exception& error) = 0;
     // A close request, as the close box makes one: the close query decides.

@@ -267,6 +267,41 @@ TEST(BitStreams, MatchBeforeTheFirstByteReadsZeros) {
     expect_decodes(w, expected);
 }
 
+TEST(BitStreams, MatchBeforeTheFirstByteReadsZerosInTheFastLoop) {
+    // Hundreds of symbols and more than 32 payload bytes after the match: the
+    // fast loop takes it, in the memory output's first chunk, which has no
+    // history to read from. Decoded at the start of an exact-size buffer (a
+    // read before it is the sanitizers' to see) and after bytes that are not
+    // zeros (a read of them shows in any build).
+    Lh5Writer w;
+    const int tail = 300;
+    w.block(std::uint16_t(3 + 1 + tail), Lh5Writer::full_code_length_code(), general_literal_code(),
+            general_distance_code());
+    Bytes expected{'a', 'b', 'c'};
+    for (const int b : expected) {
+        w.literal(b);
+    }
+    w.match(20, 100);
+    expected.insert(expected.end(), 20, 0);
+    for (int i = 0; i < tail; ++i) {
+        w.literal('A' + i % 26);
+        expected.push_back(std::uint8_t('A' + i % 26));
+    }
+    const Bytes block = block_of(w, expected);
+    ASSERT_GT(w.bits.bytes().size(), 32u + 3 + 3);
+    for (const std::uint32_t offset : {0u, 256u}) {
+        SCOPED_TRACE(offset);
+        Bytes output(offset + expected.size(), 0xEE);
+        CCompress engine;
+        engine.reporterrors = 0;
+        ASSERT_EQ(ccm_decompressmemory(engine, block.data(), output.data(), 0, std::int32_t(block.size()),
+                                       std::int32_t(offset), std::uint32_t(expected.size())),
+                  ccm_ok);
+        EXPECT_EQ(Bytes(output.begin(), output.begin() + offset), Bytes(offset, 0xEE));
+        EXPECT_EQ(Bytes(output.begin() + offset, output.end()), expected);
+    }
+}
+
 // Malformed headers: each must end the run with "Bad table" and stay in bounds.
 struct BadHeader {
     const char* name;

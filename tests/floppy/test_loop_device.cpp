@@ -2,6 +2,7 @@
 // where the machine lets the test attach one.
 #include "counting_heap.h"
 #include "cposixfloppybackend.h"
+#include "floppy_linux.h"
 #include "floppy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -140,12 +141,59 @@ TEST(LoopDeviceDrive, AMountedDisketteIsRefusedAndStaysMounted) {
     EXPECT_FALSE(cfd_open(disk, 'B'));
     EXPECT_EQ(disk.mounted_at, point);
     EXPECT_FALSE(disk.is_open);
+    // The image file behind the mounted loop device is just as much in use:
+    // the kernel writes the file system back through the device.
+    backend.set_drive_path('A', image);
+    EXPECT_FALSE(cfd_open(disk, 'A'));
+    EXPECT_EQ(disk.last_error, EBUSY);
+    EXPECT_EQ(disk.mounted_at, point);
+    EXPECT_FALSE(disk.is_open);
     set_floppy_backend(nullptr);
 
     // Nothing was unmounted behind the user's back.
     EXPECT_NE(command_output("findmnt -n -o TARGET '" + loop.device() + "'"), "");
     EXPECT_EQ(std::system(("umount '" + point + "'").c_str()), 0);
     loop.detach();
+}
+
+// Which loop devices an image file backs comes from sysfs, where they are
+// mounted from the mount table: both staged here, so that no root is needed.
+TEST(LoopDeviceDrive, AnImageFileBackingAMountedLoopDeviceIsFoundInTheMountTable) {
+    ScratchDir scratch;
+    const std::string image = scratch.file("backing.img");
+    const std::string other = scratch.file("other.img");
+    floppy_test::make_fat_image(image);
+    floppy_test::make_fat_image(other);
+    const std::string sys = scratch.file("block");
+    const auto put = [](const std::string& path, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    put(sys + "/loop3/loop/backing_file", other + "\n");
+    put(sys + "/loop3/dev", "7:3\n");
+    put(sys + "/loop5/loop/backing_file", image + "\n");
+    put(sys + "/loop5/dev", "7:5\n");
+    put(sys + "/sda/dev", "8:0\n");
+    const std::string table = scratch.file("mountinfo");
+    struct Case {
+        const char* what;
+        std::string mounts;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"loop5 mounted", "30 1 8:0 / / rw\n41 30 7:5 / /media/my\\040disk rw\n",
+                               "/media/my disk"},
+                          Case{"only the other file's loop device mounted", "41 30 7:3 / /mnt rw\n", ""},
+                          Case{"nothing mounted", "30 1 8:0 / / rw\n", ""}}) {
+        SCOPED_TRACE(c.what);
+        put(table, c.mounts);
+        EXPECT_EQ(loop_backing_mount_point(image, table.c_str(), sys.c_str()), c.expected);
+        // Also under another name of the same file.
+        EXPECT_EQ(loop_backing_mount_point(scratch.file("./backing.img"), table.c_str(), sys.c_str()), c.expected);
+    }
+    EXPECT_EQ(loop_backing_mount_point(scratch.file("missing.img"), table.c_str(), sys.c_str()), "");
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The packing commands of qarc, run as the vendor runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <set>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ccompressfile.h"
 #include "packer.h"
@@ -81,6 +86,21 @@ TEST_F(QarcPack, FailuresLeaveNoOutputAndNoTemporaryFile) {
     ASSERT_TRUE(pck_makeimage(disk.data(), disk.size(), image, error));
     image[image.size() - 1] ^= 0xFF;
     write_file(path("damaged.img"), image);
+    // Track 5 decodes to 18,000 bytes, and the final CRC is that of the disk
+    // with the missing tail as zeros: only the track's length tells.
+    Bytes padded = text_bytes(pck_disksize, 6);
+    std::fill(padded.begin() + 6 * pck_tracksize - 432, padded.begin() + 6 * pck_tracksize, 0);
+    Bytes short_track = {'T', 'e', 'C', 'o', 'm', 'p', 'D', 'i', 's', 'k'};
+    const auto put32 = [&](std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) short_track.push_back(std::uint8_t(v >> shift));
+    };
+    for (std::size_t c = 0; c < pck_trackcount; ++c) {
+        const Bytes block = pck_makeblock(padded.data() + c * pck_tracksize, c == 5 ? 18000 : pck_tracksize);
+        put32(std::uint32_t(block.size()));
+        short_track.insert(short_track.end(), block.begin(), block.end());
+    }
+    put32(crc32_of(padded));
+    write_file(path("short.img"), short_track);
     const Bytes keep = {'k', 'e', 'e', 'p'};
 
     const struct {
@@ -91,6 +111,7 @@ TEST_F(QarcPack, FailuresLeaveNoOutputAndNoTemporaryFile) {
         {"mkimage " + path("small.img") + " " + path("out"), "exactly 1474560 bytes", "out"},
         {"unimage " + path("damaged.img") + " " + path("kept"), "CRC of the tracks", "kept"},
         {"unimage " + path("input.txt") + " " + path("out"), "TeCompDisk", "out"},
+        {"unimage " + path("short.img") + " " + path("kept"), "decodes to 18000 bytes instead of 18432", "kept"},
         {"compress " + path("missing") + " " + path("out"), "cannot open", "out"},
         {"compress " + path("input.txt"), "needs IN and OUT", "out"},
         {"compress --best " + path("input.txt"), "needs IN and OUT", "out"},
@@ -117,6 +138,51 @@ TEST_F(QarcPack, FailuresLeaveNoOutputAndNoTemporaryFile) {
         if (std::string(c.out) == "kept") {
             EXPECT_TRUE(read_file(path("kept")) == keep) << "an existing OUT stays as it was";
         }
+    }
+}
+
+// A signal that ends qarc mid-output (here the file size limit's, which
+// arrives at a known byte) removes the fresh file before the process ends.
+TEST_F(QarcPack, ATerminatingSignalTakesTheFreshFileWithIt) {
+    const Bytes data = random_bytes(1 << 20, 7);
+    write_file(path("data.bin"), data);
+    ASSERT_EQ(qarc("compress " + path("data.bin") + " " + path("data.block")), 0);
+    std::vector<std::uint8_t> archive;
+    std::string error;
+    ASSERT_TRUE(pck_makearchive({}, {PckMember{"big.bin", data}}, false, archive, error)) << error;
+    write_file(path("big.arc"), archive);
+    run("mkdir '" + path("x") + "'");
+    const struct {
+        std::vector<std::string> args;
+        std::string folder;
+    } cases[] = {
+        {{"decode", path("data.block"), path("x/back.bin")}, path("x")},
+        {{"extract", path("big.arc"), "-C", path("x")}, path("x")},
+    };
+    const std::string program = qarc_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit size{65536, 65536};
+            const rlimit core{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::setrlimit(RLIMIT_CORE, &core);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        DIR* d = opendir(c.folder.c_str());
+        std::set<std::string> left;
+        while (dirent* e = d ? readdir(d) : nullptr) left.insert(e->d_name);
+        if (d) closedir(d);
+        EXPECT_EQ(left, (std::set<std::string>{".", ".."})) << "a fresh file was left";
     }
 }
 

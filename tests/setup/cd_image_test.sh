@@ -48,7 +48,9 @@ short_names=(GETSTART.HTM GETSTART.PDF ADVANCED.HTM ADVANCED.PDF)
 mkdir "$work/out"
 iso="$work/out/quillon-setup.iso"
 out=$("$program" --build-diskette "$iso" 2>"$work/err.txt") || { cat "$work/err.txt" >&2; fail "the build failed"; }
-[ "$out" = "Wrote the Quillon Setup CD image to $iso." ] || fail "the build said: $out"
+[ -z "$out" ] || fail "the build wrote to standard output: $out"
+said=$(grep -v '^quillon-setup: warning' "$work/err.txt")
+[ "$said" = "quillon-setup: Wrote the Quillon Setup CD image to $iso." ] || fail "the build said: $said"
 "$program" --build-diskette "$work/out/again.ISO" >/dev/null 2>&1 || fail "the second build failed"
 cmp -s "$iso" "$work/out/again.ISO" || fail "two runs wrote different bytes"
 [ "$(ls "$work/out" | wc -l)" -eq 2 ] || fail "files were left beside the images: $(ls "$work/out")"

@@ -2,8 +2,45 @@
 // fake toolkit: the diskette written, the progress, every failure's messages
 // in their order, stops and closes during a build, and image-file targets.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 
+#include <climits>
+
+#include "disketteimagefile.h"
 #include "wizard_fixture.h"
+
+// The image file's sync and rename, interposed at link time (--wrap): the
+// order of the calls shows, and a failure can be staged.
+namespace {
+
+std::vector<std::string> file_calls;  // "fsync PATH" and "rename FROM TO", in order
+int fsync_failure = 0;                // errno to fail with; 0: pass through
+
+std::string path_of(int fd) {
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?";
+}
+
+}  // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    file_calls.push_back("fsync " + path_of(fd));
+    if (fsync_failure != 0) {
+        errno = fsync_failure;
+        return -1;
+    }
+    return __real_fsync(fd);
+}
+
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+    file_calls.push_back(std::string("rename ") + from + " " + to);
+    return __real_rename(from, to);
+}
 
 namespace wizard_test {
 namespace {
@@ -21,7 +58,30 @@ std::vector<int> full_progress() {
 }
 
 class DiskBuild : public WizardBench {
+public:
+    // The setup image with track c's record replaced by one block of the
+    // engine's format (made by qarc) that decodes to the first bytes of that
+    // track only.
+    Bytes image_with_short_track(std::size_t c, std::size_t bytes) {
+        const fs::path data = scratch / "short.bin";
+        const fs::path block = scratch / "short.block";
+        const Bytes track = cylinder(expected_diskette, c);
+        write_bytes(data, Bytes(track.begin(), track.begin() + static_cast<std::ptrdiff_t>(bytes)));
+        EXPECT_EQ(run(std::string(QARC) + " compress " + quoted(data) + " " + quoted(block) + " >/dev/null"), 0);
+        const Bytes record = read_bytes(block);
+        const std::vector<std::size_t> offsets = record_offsets(setup_image);
+        Bytes image(setup_image.begin(), setup_image.begin() + static_cast<std::ptrdiff_t>(offsets[c]));
+        for (int shift = 0; shift < 32; shift += 8) {
+            image.push_back(static_cast<std::uint8_t>(record.size() >> shift));
+        }
+        image.insert(image.end(), record.begin(), record.end());
+        image.insert(image.end(), setup_image.begin() + static_cast<std::ptrdiff_t>(offsets[c + 1]),
+                     setup_image.end());
+        return image;
+    }
+
 protected:
+
     // Runs the build from the drive page; returns what it wrote to stdout.
     std::string build(TFMainform& form) {
         testing::internal::CaptureStdout();
@@ -89,6 +149,9 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
              b.repack_program(image);
          },
          {"report: Failed CRC"}, "Error Decompressing.\n", 5},
+        {"track 5 decodes short",
+         [](DiskBuild& b) { b.repack_program(b.image_with_short_track(5, track_bytes - 432)); },
+         {}, "Error Decompressing.\n", 5},
         {"wrong final CRC",
          [](DiskBuild& b) {
              Bytes image = b.setup_image;
@@ -144,7 +207,8 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
                 const bool untouched = cylinder(disk, cyl) == cylinder(fresh_drive_a, cyl);
                 if (cyl < c.cylinders) {
                     EXPECT_TRUE(written) << "cylinder " << cyl;
-                } else if (!(cyl == c.cylinders && c.journal.back().find("writing") != std::string::npos)) {
+                } else if (!(cyl == c.cylinders && !c.journal.empty() &&
+                             c.journal.back().find("writing") != std::string::npos)) {
                     EXPECT_TRUE(untouched) << "cylinder " << cyl;
                 }
             }
@@ -252,6 +316,78 @@ TEST_F(DiskBuild, ImageFileBuildWritesTheImageAndLeavesNoTemporaryFile) {
     EXPECT_EQ(read_bytes(drive_a), fresh_drive_a);  // no drive was touched
 }
 
+TEST_F(DiskBuild, TheImageFileIsSyncedBeforeItTakesItsName) {
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    const fs::path target = fs::canonical(out) / "diskette.img";
+    for (const int failure : {0, EIO}) {
+        SCOPED_TRACE(failure);
+        write_bytes(target, Bytes{'o', 'l', 'd'});
+        FakeView fresh;
+        TFMainform form(fresh);
+        reach_drive_page(fresh, form, 2);
+        fresh.chosen_image = target.string();
+        file_calls.clear();
+        fsync_failure = failure;
+        testing::internal::CaptureStdout();
+        form.BNextClick();
+        testing::internal::GetCapturedStdout();
+        fsync_failure = 0;
+        std::vector<std::string> calls;
+        for (const std::string& call : file_calls) {
+            if (call.find(out.filename().string() + "/.diskette.img.") != std::string::npos) {
+                calls.push_back(call);
+            }
+        }
+        ASSERT_FALSE(calls.empty());
+        const std::string fresh_file = calls[0].substr(6);
+        EXPECT_EQ(fs::path(fresh_file).parent_path(), target.parent_path());
+        if (failure == 0) {
+            EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + fresh_file,
+                                                       "rename " + fresh_file + " " + target.string()}));
+            EXPECT_EQ(form.Page, 4);
+            EXPECT_EQ(read_bytes(target), expected_diskette);
+        } else {
+            EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + fresh_file}));
+            EXPECT_EQ(form.Page, 2);
+            ASSERT_EQ(fresh.boxes().size(), 1u);
+            EXPECT_EQ(fresh.boxes()[0], "box Error: Error writing the image file.\n\n" + target.string() +
+                                            ": Input/output error");
+            EXPECT_EQ(read_bytes(target), (Bytes{'o', 'l', 'd'}));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+    }
+}
+
+// In the window, where no signal is caught to stop the build, a signal that
+// ends the program first removes the half-written image file.
+TEST_F(DiskBuild, ASignalThatEndsTheProgramTakesTheHalfWrittenImageFileWithIt) {
+    const fs::path out = scratch / "out";
+    fs::create_directories(out);
+    const fs::path target = out / "setup.img";
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(signal));
+        write_bytes(target, Bytes{'o', 'l', 'd'});
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(signal, SIG_DFL);  // as a fresh program has it
+            DisketteImageFile file;
+            const Bytes track(track_bytes, 0xA5);
+            if (!file.create(target.string()) || !file.write(track.data(), track.size())) {
+                ::_exit(3);
+            }
+            ::kill(::getpid(), signal);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+        EXPECT_EQ(read_bytes(target), (Bytes{'o', 'l', 'd'}));
+    }
+}
+
 TEST_F(DiskBuild, FailedOrStoppedImageFileBuildsLeaveNothingAndKeepTheEarlierFile) {
     const fs::path out = scratch / "out";
     const fs::path target = out / "diskette.img";
@@ -289,7 +425,9 @@ TEST_F(DiskBuild, FailedOrStoppedImageFileBuildsLeaveNothingAndKeepTheEarlierFil
         if (what == "unwritable folder") {
             ASSERT_EQ(fresh.boxes().size(), 1u);
             EXPECT_EQ(fresh.boxes()[0].rfind("box Error: Unable to create the image file.", 0), 0u);
-            EXPECT_NE(fresh.boxes()[0].find("No such file or directory"), std::string::npos);
+            EXPECT_NE(fresh.boxes()[0].find((out / "missing-folder").string() + ": No such file or directory"),
+                      std::string::npos)
+                << fresh.boxes()[0];
         }
     }
 }

@@ -172,7 +172,8 @@ TEST_F(CdImageBuild, UnattendedModeWritesACdImageForANameEndingInIso) {
     const fs::path target = scratch / "setup.iso";
     const Outcome o = unattended({"--build-diskette", target.c_str()});
     EXPECT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(o.out, "Wrote the Quillon Setup CD image to " + target.string() + ".\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "quillon-setup: Wrote the Quillon Setup CD image to " + target.string() + ".\n");
     const Bytes iso = read_bytes(target);
     ASSERT_GT(iso.size(), 16 * cd_sector + 6);
     EXPECT_EQ(std::string(iso.begin() + 16 * cd_sector + 1, iso.begin() + 16 * cd_sector + 6), "CD001");

@@ -67,17 +67,21 @@ TEST_F(OwnFile, APathTooLongOrUnknownIsSaidSoAndNeverShownEmpty) {
         "Move the program to a folder with a shorter path.";
     const std::string too_long_text =
         too_long + ": the path of this program is too long (5007 bytes). Move the program to a folder with a shorter path.";
+    // The path buffer's own report comes first, as a plain line in the unattended mode.
+    const std::string report =
+        "quillon-setup: Error: Path is too large. at line 13. (..\\source\\main\\cpath\\cpa_setpath)\n";
     struct Case {
         std::string path;
         std::string text;
-    } cases[] = {{"", unknown_text}, {too_long, too_long_text}};
+        std::string report;
+    } cases[] = {{"", unknown_text, ""}, {too_long, too_long_text, report}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.size());
         platform::set_executable_path(c.path);
         const Outcome o = unattended({"--list"});
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, "quillon-setup: " + c.text + "\n");
+        EXPECT_EQ(o.err, c.report + "quillon-setup: " + c.text + "\n");
 
         view.journal.clear();
         TFMainform form(view);

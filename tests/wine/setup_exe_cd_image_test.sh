@@ -45,9 +45,9 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 echo "-- the unattended mode"
 unattended=$work/unattended.iso
-out=$(wine "$setup_exe" --build-diskette "$(windows_path "$unattended")" 2>"$work/err.txt" | tr -d '\r') ||
-  fail "the build failed: $(cat "$work/err.txt")"
-[ "$out" = "Wrote the Quillon Setup CD image to $(windows_path "$unattended")." ] || fail "the build said: $out"
+out=$(wine "$setup_exe" --build-diskette "$(windows_path "$unattended")" 2>&1 >/dev/null | tr -d '\r') ||
+  fail "the build failed: $out"
+[ "$out" = "quillon-setup: Wrote the Quillon Setup CD image to $(windows_path "$unattended")." ] || fail "the build said: $out"
 report=$(xorriso -indev "$unattended" -report_el_torito plain 2>&1) || fail "xorriso could not read the image: $report"
 printf '%s\n' "$report" | grep -Eq '^El Torito boot img : +1 +BIOS +y +fd1\.4 +0x0000 +0x00 +1 +27$' ||
   fail "no 1.44 MB diskette emulation at sector 27: $report"

@@ -14,6 +14,7 @@
 
 #include "ccompressfile.h"
 #include "escaped_name.h"
+#include "platform_files.h"
 #include "platform_names.h"
 #include "qarc_archive.h"
 #include "qarc_command.h"
@@ -155,6 +156,12 @@ private:
             if (out < 0 && errno != EEXIST) break;
         }
         if (out < 0) return fail(shown, "cannot create a file beside it", errno);
+        // A terminating signal removes it; nothing else may leave it behind.
+        const int signal_slot = platform::remove_on_signal(fresh, fd);
+        struct ForgetOnReturn {
+            int slot;
+            ~ForgetOnReturn() { platform::forget_on_signal(slot); }
+        } const forget{signal_slot};
         std::FILE* stream = ::fdopen(out, "wb");
         if (stream == nullptr) {
             const int error = errno;

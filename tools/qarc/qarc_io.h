@@ -90,6 +90,7 @@ private:
     std::string temporary_;  // the fresh file, empty when written in place
     std::FILE* stream_ = nullptr;
     int fd_ = -1;  // the fresh file's descriptor while a background writer owns stream_
+    int signal_slot_ = -1;  // a terminating signal removes the fresh file
     std::unique_ptr<QarcBackgroundWriter> writer_;
 };
 

@@ -1,5 +1,7 @@
 #include "qarc_io.h"
 
+#include "platform_files.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -58,6 +60,7 @@ bool QarcOutput::open(const std::string& path, std::string& error, bool backgrou
         // The umask shapes 0666 as it does for any new file.
         const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
+        if (fd >= 0) signal_slot_ = platform::remove_on_signal(temporary_);
         if (fd >= 0 && background) {
             writer_ = std::make_unique<QarcBackgroundWriter>(fd);
             stream_ = writer_->stream();
@@ -114,6 +117,8 @@ bool QarcOutput::commit(std::string& error) {
     fd_ = -1;
     if (ok && (temporary_.empty() || std::rename(temporary_.c_str(), target_.c_str()) == 0)) {
         temporary_.clear();
+        platform::forget_on_signal(signal_slot_);
+        signal_slot_ = -1;
         return true;
     }
     if (ok) saved = errno;
@@ -141,6 +146,8 @@ void QarcOutput::abandon() {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    platform::forget_on_signal(signal_slot_);
+    signal_slot_ = -1;
 }
 
 bool qarc_writeoutput(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error) {

@@ -78,30 +78,3 @@ bool standard_error_is_terminal() {
 }
 
 }  // namespace platform
-
-#include <csignal>
-
-namespace platform {
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void record_interrupt(int) {
-    interrupted = 1;
-}
-
-}  // namespace
-
-void catch_interrupt() {
-    struct sigaction action{};
-    action.sa_handler = record_interrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
-
-bool interrupt_requested() {
-    return interrupted != 0;
-}
-
-}  // namespace platform

@@ -36,9 +36,11 @@ std::string block_device_mount_point(const std::string& device, const char* moun
     if (::stat(device.c_str(), &named) != 0 || !S_ISBLK(named.st_mode)) {
         return {};
     }
-    const std::string disk =
-        std::to_string(major(named.st_rdev)) + ":" + std::to_string(minor(named.st_rdev));
+    return disk_mount_point(std::to_string(major(named.st_rdev)) + ":" + std::to_string(minor(named.st_rdev)),
+                            mount_table);
+}
 
+std::string disk_mount_point(const std::string& disk, const char* mount_table) {
     std::ifstream table(mount_table);
     std::string line;
     while (std::getline(table, line)) {

@@ -10,6 +10,16 @@
 #include <unistd.h>
 #include <utility>
 
+namespace {
+
+// Where the device, or the loop device an image file backs, is mounted.
+std::string mount_point(const std::string& path) {
+    std::string mounted = block_device_mount_point(path);
+    return mounted.empty() ? loop_backing_mount_point(path) : mounted;
+}
+
+}  // namespace
+
 CPosixFloppyBackend::CPosixFloppyBackend(FloppyAccess access) : access_(access) {}
 
 void CPosixFloppyBackend::set_drive_path(char drive, std::string path) {
@@ -59,7 +69,7 @@ FloppyHandle CPosixFloppyBackend::open_path(const std::string& path, int& error)
     }
     // The system uses a mounted diskette itself: it is left alone, and the
     // caller can say where it is mounted.
-    if (block_device && !block_device_mount_point(path).empty()) {
+    if (!mount_point(path).empty()) {
         error = EBUSY;
         return floppy_invalid_handle;
     }
@@ -208,9 +218,9 @@ bool CPosixFloppyBackend::names_device(const std::string& path) {
 }
 
 std::string CPosixFloppyBackend::mounted_at(char drive) {
-    return block_device_mount_point(drive_path(drive));
+    return mount_point(drive_path(drive));
 }
 
 std::string CPosixFloppyBackend::device_mounted_at(const std::string& device) {
-    return block_device_mount_point(device);
+    return mount_point(device);
 }

@@ -29,3 +29,14 @@ int udisks_open_device(const std::string& device, bool read_only, int& error);
 // neither is mounted or device is no block device.
 std::string block_device_mount_point(const std::string& device,
                                      const char* mount_table = "/proc/self/mountinfo");
+
+// Where the disk of this "major:minor" number or one of its partitions is
+// mounted, as block_device_mount_point; empty when neither is.
+std::string disk_mount_point(const std::string& disk, const char* mount_table = "/proc/self/mountinfo");
+
+// Where a loop device that the ordinary file at path backs is mounted (the
+// kernel writes such a file system back through the loop device, so the file
+// is in use as a mounted diskette is); empty when no such device is mounted.
+// The loop devices are those of sysfs_block (the form of /sys/block).
+std::string loop_backing_mount_point(const std::string& path, const char* mount_table = "/proc/self/mountinfo",
+                                     const char* sysfs_block = "/sys/block");
