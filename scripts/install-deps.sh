@@ -26,9 +26,11 @@ packages=(
   # diskette drives: discovery through udev, opening through UDisks2 on the
   # system bus; recorded devices and a stand-in service for the tests
   libudev-dev libsystemd-dev umockdev libumockdev-dev python3-dbusmock dbus
-  # the Windows program: cross compiler, mingw zlib and GoogleTest's source for
-  # its tests, Wine to run it (32-bit Wine comes from the i386 architecture)
-  g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
+  # the Windows program: cross compilers (setup.exe takes the win32 thread
+  # model, whose runtime imports only what Windows 98 has; the tests take the
+  # posix one), mingw zlib and GoogleTest's source for its tests, Wine to run
+  # it (32-bit Wine comes from the i386 architecture)
+  g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 libz-mingw-w64-dev googletest wine wine32:i386
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")

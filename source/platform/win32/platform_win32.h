@@ -37,3 +37,34 @@ struct LocalTime;
 bool system_time_of(const LocalTime& local, FILETIME& utc);
 
 }  // namespace platform
+
+namespace platform {
+
+// A function of a system library, looked up at run time: nullptr where this
+// Windows lacks it (or its library), so that the caller takes its fallback.
+// Every function newer than Windows 98 SE that the program calls goes
+// through here (tests/wine/permitted_imports.tsv lists them).
+FARPROC system_function(const char* module, const char* name);
+
+template <typename Function>
+Function system_function_as(const char* module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(system_function(module, name)));
+}
+
+// Tests: a filter that says which functions system_function may find (false:
+// treated as missing, as on an older Windows); nullptr finds all again.
+using SystemFunctionFilter = bool (*)(const char* module, const char* name);
+void set_system_function_filter(SystemFunctionFilter filter);
+
+// Connects the standard streams that are not redirected to the console of
+// the process that started this one. False where there is no such console,
+// or the system cannot attach one (Windows 95/98/Me): output then goes
+// nowhere, as it always did for a windowed program there.
+bool attach_parent_console();
+
+// Lets the set-bar-colour message of a progress bar take effect by switching
+// its visual style off. False where the system has no visual styles (before
+// Windows XP), where the message works anyway.
+bool switch_off_visual_style(HWND control);
+
+}  // namespace platform

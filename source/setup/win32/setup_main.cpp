@@ -2,10 +2,6 @@
 // output goes to the console that started the program.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
 #include <exception>
 
 #include "cwin32view.h"
@@ -16,36 +12,15 @@
 
 namespace {
 
-// A program of the window subsystem starts without a console of its own; the
-// unattended mode writes to the one it was started from, unless its output
-// was redirected already.
-void use_parent_console() {
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        return;
-    }
-    struct Stream {
-        DWORD handle;
-        std::FILE* file;
-        const char* device;
-        const char* mode;
-    } streams[] = {{STD_OUTPUT_HANDLE, stdout, "CONOUT$", "w"},
-                   {STD_ERROR_HANDLE, stderr, "CONOUT$", "w"},
-                   {STD_INPUT_HANDLE, stdin, "CONIN$", "r"}};
-    for (const Stream& s : streams) {
-        const HANDLE h = ::GetStdHandle(s.handle);
-        if (h == nullptr || h == INVALID_HANDLE_VALUE || ::_fileno(s.file) < 0) {
-            std::freopen(s.device, s.mode, s.file);
-        }
-    }
-}
-
 CWin32View* the_view = nullptr;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        use_parent_console();
+        // A program of the window subsystem starts without a console of its
+        // own; the unattended mode writes to the one it was started from.
+        platform::attach_parent_console();
         return quillon_unattended(argc, argv);
     }
 

@@ -1,7 +1,7 @@
 #include "cntfloppybackend.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -13,16 +13,19 @@ bool sector_aligned(const void* buffer) {
 }
 
 // Memory the uncached device accepts, for callers' buffers that it does not.
+// Aligned by hand: the runtime's aligned allocation (_aligned_malloc) is not
+// in the C runtime of Windows 98 and 2000.
 struct AlignedBuffer {
     explicit AlignedBuffer(std::size_t size)
-        : data(size == 0 ? nullptr : ::operator new(size, std::align_val_t{floppy_sector_size}, std::nothrow)) {}
-    ~AlignedBuffer() {
-        if (data != nullptr) {
-            ::operator delete(data, std::align_val_t{floppy_sector_size});
-        }
-    }
+        : block(size == 0 ? nullptr : std::malloc(size + floppy_sector_size - 1)),
+          data(block == nullptr ? nullptr
+                                : reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(block) +
+                                                           floppy_sector_size - 1) /
+                                                          floppy_sector_size * floppy_sector_size)) {}
+    ~AlignedBuffer() { std::free(block); }
     AlignedBuffer(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    void* block;
     void* data;
 };
 
