@@ -169,6 +169,14 @@ public:
         calls.push_back(c);
         return TRUE;
     }
+    DWORD drives = 0;                    // GetLogicalDrives' bits
+    std::vector<UINT> types = std::vector<UINT>(26, DRIVE_NO_ROOT_DIR);
+    DWORD logical_drives() override { return drives; }
+    UINT drive_type(const char* root) override {
+        const char letter = root[0];
+        return letter >= 'A' && letter <= 'Z' && std::strcmp(root + 1, ":\\") == 0 ? types[letter - 'A']
+                                                                                   : DRIVE_UNKNOWN;
+    }
     DWORD last_error() override { return error; }
 
     std::vector<std::string> order() const {

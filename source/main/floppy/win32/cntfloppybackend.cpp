@@ -107,3 +107,22 @@ bool CNtFloppyBackend::write_sectors(FloppyHandle handle, char, std::uint32_t st
 void CNtFloppyBackend::close(FloppyHandle handle, char) {
     calls_.close_handle(reinterpret_cast<HANDLE>(handle));
 }
+
+std::vector<FloppyDrive> CNtFloppyBackend::find_drives() {
+    return win32_find_drives(calls_, direct_access());
+}
+
+bool CNtFloppyBackend::names_device(const std::string& path) {
+    const char letter = win32_drive_letter(path);
+    const char root[] = {letter, ':', '\\', '\0'};
+    return letter != 0 && calls_.drive_type(root) == DRIVE_REMOVABLE;
+}
+
+FloppyHandle CNtFloppyBackend::open_device(const std::string& device, int& error) {
+    const char letter = win32_drive_letter(device);
+    if (letter == 0) {
+        error = ERROR_INVALID_NAME;
+        return floppy_invalid_handle;
+    }
+    return open_exclusive(letter, error);
+}
