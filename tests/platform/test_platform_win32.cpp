@@ -1,5 +1,6 @@
 #include "platform.h"
 #include "platform_files.h"
+#include "platform_names.h"
 #include "platform_win32.h"
 #include "test_process.h"
 
@@ -198,4 +199,68 @@ TEST_F(PlatformWin32, FlushAndSync) {
 
 TEST_F(PlatformWin32, ShellOpenOfAMissingFileFails) {
     EXPECT_FALSE(platform::shell_open(path("missing.pdf").c_str()));
+}
+
+namespace {
+
+// An older Windows, as far as run-time lookups go: none of them finds anything.
+bool nothing_later(const char*, const char*) { return false; }
+
+struct OlderWindows {
+    OlderWindows() { platform::set_system_function_filter(nothing_later); }
+    ~OlderWindows() { platform::set_system_function_filter(nullptr); }
+};
+
+}  // namespace
+
+TEST(PlatformWin32Lookup, FindsWhatTheSystemHasAndNothingElse) {
+    EXPECT_NE(platform::system_function("kernel32.dll", "GetVersion"), nullptr);
+    EXPECT_NE(platform::system_function("uxtheme.dll", "SetWindowTheme"), nullptr);  // loaded on demand
+    EXPECT_EQ(platform::system_function("kernel32.dll", "NoSuchFunctionAnywhere"), nullptr);
+    EXPECT_EQ(platform::system_function("no-such-library.dll", "GetVersion"), nullptr);
+    OlderWindows older;
+    EXPECT_EQ(platform::system_function("kernel32.dll", "GetVersion"), nullptr);
+}
+
+TEST(PlatformWin32Lookup, WithoutTheLaterFunctionsTheFallbacksTakeOver) {
+    OlderWindows older;
+    // No console to attach: output stays where it was (nowhere, for a window).
+    EXPECT_FALSE(platform::attach_parent_console());
+    // No visual styles: nothing to switch off, and the bar colour works as it is.
+    EXPECT_FALSE(platform::switch_off_visual_style(nullptr));
+}
+
+TEST_F(PlatformWin32, AttributesOfAFreshFileWithoutSetFileInformationByHandle) {
+    struct Case {
+        std::uint32_t attributes;
+        DWORD expected;
+    } cases[] = {
+        {platform::attribute_readonly | platform::attribute_hidden, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+        {platform::attribute_system | platform::attribute_archive, FILE_ATTRIBUTE_SYSTEM},
+        {0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = path(("fresh" + std::to_string(n++)).c_str());
+        std::FILE* file = platform::create_new_file(name.c_str());
+        ASSERT_NE(file, nullptr);
+        {
+            OlderWindows older;  // the attributes go by the name the file was made under
+            EXPECT_TRUE(platform::set_file_attributes(file, c.attributes));
+        }
+        std::fclose(file);
+        // The archive bit is the system's to set on a write.
+        constexpr DWORD chosen = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        EXPECT_EQ(::GetFileAttributesA(name.c_str()) & chosen, c.expected) << name;
+    }
+    // A stream made elsewhere has no name known here: refused, not guessed.
+    const std::string other = path("other");
+    std::FILE* file = std::fopen(other.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    {
+        OlderWindows older;
+        EXPECT_FALSE(platform::set_file_attributes(file, platform::attribute_readonly));
+    }
+    std::fclose(file);
+    EXPECT_EQ(::GetFileAttributesA(other.c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
 }
