@@ -4,7 +4,8 @@
 # way the program reaches it, and `--build-diskette A:` writes the demo
 # diskette to a formatted image behind drive A:. Under win98 the build goes
 # through VWIN32 (every cylinder an INT 26h call, in Wine's trace), under the
-# others through the volume device (no VWIN32 call at all). Then the window,
+# others through the volume device (no VWIN32 call at all); `--help` speaks of
+# drive letters, not device files. Then the window,
 # under win98: caption, client size, and a build to A: through it.
 #   windows_versions_test.sh SETUP_EXE DEMO_DISKETTE
 # Needs WINEPREFIX pointing at a prepared prefix (scripts/test.sh makes one).
@@ -55,6 +56,10 @@ fresh_diskette() {
   ln -sfn "$image" "$devices/a::"
 }
 
+help=$(wine "$setup_exe" --help | tr -d '\r')
+grep -qF -- '--build-diskette A:' <<<"$help" && grep -qF '\\.\A:' <<<"$help" && ! grep -q '/dev/' <<<"$help" ||
+  fail "--help does not describe Windows: $help"
+
 for version in win98 win2k winxp win10; do
   echo "-- $version"
   wine reg add "$app_key" /v Version /d "$version" /f >/dev/null 2>&1
@@ -66,22 +71,31 @@ for version in win98 win2k winxp win10; do
   fi
   grep -qxF "$expected" <<<"$listing" || fail "$version: --list-drives said '$listing', not '$expected'"
 
-  fresh_diskette
-  set +e
-  WINEDEBUG=+vxd wine "$setup_exe" --build-diskette A: >"$work/out.txt" 2>"$work/trace.txt"
-  status=$?
-  set -e
-  [ "$status" -eq 0 ] || fail "$version: --build-diskette A: ended with $status: $(grep -v ':trace:' "$work/trace.txt")"
-  grep -q 'Wrote the Quillon Setup diskette to A:' "$work/out.txt" || fail "$version: no report of the written diskette"
-  cmp "$image" "$demo" >/dev/null || fail "$version: the diskette in A: differs from the demo diskette"
-  writes=$(grep -c "Control 'VWIN32_DIOC_DOS_INT26'" "$work/trace.txt" || true)
-  locks=$(grep -c "Control 'VWIN32_DIOC_DOS_IOCTL': eax=0x0000440d, ebx=0x00000001, ecx=0x0000084a" "$work/trace.txt" || true)
-  if [ "$version" = win98 ]; then
-    [ "$writes" -eq 80 ] && [ "$locks" -eq 1 ] ||
-      fail "win98: $writes VWIN32 writes and $locks volume locks, expected 80 and 1"
-  else
-    [ "$writes" -eq 0 ] && [ "$locks" -eq 0 ] || fail "$version: VWIN32 was called on the NT family"
-  fi
+  # A: as people type it; under win98 and winxp also as its root and as the
+  # volume device's name.
+  targets=("A:")
+  [ "$version" = win98 ] && targets+=('a:\')
+  [ "$version" = winxp ] && targets+=('\\.\A:')
+  for target in "${targets[@]}"; do
+    fresh_diskette
+    set +e
+    WINEDEBUG=+vxd wine "$setup_exe" --build-diskette "$target" >"$work/out.txt" 2>"$work/trace.txt"
+    status=$?
+    set -e
+    [ "$status" -eq 0 ] ||
+      fail "$version: --build-diskette $target ended with $status: $(grep -v ':trace:' "$work/trace.txt")"
+    grep -qF "Wrote the Quillon Setup diskette to $target." "$work/out.txt" ||
+      fail "$version: no report of the diskette written to $target"
+    cmp "$image" "$demo" >/dev/null || fail "$version: the diskette in $target differs from the demo diskette"
+    writes=$(grep -c "Control 'VWIN32_DIOC_DOS_INT26'" "$work/trace.txt" || true)
+    locks=$(grep -c "Control 'VWIN32_DIOC_DOS_IOCTL': eax=0x0000440d, ebx=0x00000001, ecx=0x0000084a" "$work/trace.txt" || true)
+    if [ "$version" = win98 ]; then
+      [ "$writes" -eq 80 ] && [ "$locks" -eq 1 ] ||
+        fail "win98: $writes VWIN32 writes and $locks volume locks for $target, expected 80 and 1"
+    else
+      [ "$writes" -eq 0 ] && [ "$locks" -eq 0 ] || fail "$version: VWIN32 was called on the NT family"
+    fi
+  done
 done
 
 echo "-- the window under win98"
