@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -263,4 +264,33 @@ TEST_F(PlatformWin32, AttributesOfAFreshFileWithoutSetFileInformationByHandle) {
     }
     std::fclose(file);
     EXPECT_EQ(::GetFileAttributesA(other.c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
+}
+
+TEST_F(PlatformWin32, TempThatTheCodePageCannotHoldTakesItsShortForm) {
+    const char* kept = std::getenv("TEMP");
+    const std::string before = kept != nullptr ? kept : "";
+    const std::wstring folder = dir_.wstring() + L"\\\u0141ukasz";  // "Łukasz"
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"TEMP", folder.c_str()));
+    ASSERT_EQ(::_wputenv((L"TEMP=" + folder).c_str()), 0);
+    std::string lossy;
+    ASSERT_FALSE(platform::exact_ansi_text(folder.c_str(), lossy));
+
+    platform::exact_temp_variable();
+    const char* temp = std::getenv("TEMP");
+    ASSERT_NE(temp, nullptr);
+    const std::string now = temp;
+    ::_putenv(("TEMP=" + before).c_str());
+    ::SetEnvironmentVariableA("TEMP", before.c_str());
+    // The same folder by its short name: never "Lukasz", a best-fit name of another.
+    EXPECT_EQ(now.find("Lukasz"), std::string::npos) << now;
+    const DWORD attributes = ::GetFileAttributesA(now.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << now;
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0U);
+    std::vector<wchar_t> full(32768);
+    std::vector<wchar_t> now_wide(32768);
+    ASSERT_GT(::MultiByteToWideChar(CP_ACP, 0, now.c_str(), -1, now_wide.data(), static_cast<int>(now_wide.size())),
+              0);
+    ASSERT_GT(::GetLongPathNameW(now_wide.data(), full.data(), static_cast<DWORD>(full.size())), 0U);
+    EXPECT_EQ(std::wstring(full.data()), folder);
 }

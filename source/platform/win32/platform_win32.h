@@ -68,3 +68,32 @@ bool attach_parent_console();
 bool switch_off_visual_style(HWND control);
 
 }  // namespace platform
+
+#include <string>
+
+namespace platform {
+
+// The text in the ANSI code page, without best-fit characters. False when
+// the code page cannot hold it exactly.
+bool exact_ansi_text(const wchar_t* wide, std::string& ansi);
+
+// A path in the ANSI code page that names the same file: the path itself,
+// else its short (8.3) form, either at most `longest` bytes. False when
+// neither fits.
+bool ansi_path_of(const wchar_t* wide, std::size_t longest, std::string& ansi);
+
+// The running program's path, at most `longest` bytes: on the NT family from
+// its wide-character name through ansi_path_of. False when there is none
+// that short, or none the code page holds.
+bool own_module_path(std::size_t longest, std::string& path);
+
+// True when every argument the C runtime handed to main is the one typed (on
+// the NT family: the code page holds it exactly); else lossy is the first
+// argument that is not, as the runtime has it.
+bool exact_arguments(int argc, char** argv, std::string& lossy);
+
+// Makes "TEMP" of the C runtime name the folder the system's own does: its
+// short form, or no "TEMP" at all, when the code page cannot hold it.
+void exact_temp_variable();
+
+}  // namespace platform

@@ -2,7 +2,9 @@
 // output goes to the console that started the program.
 #include <windows.h>
 
+#include <cstdio>
 #include <exception>
+#include <string>
 
 #include "cwin32view.h"
 #include "platform.h"
@@ -17,10 +19,22 @@ CWin32View* the_view = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Manuals go to the temporary folder the system names, never to another
+    // one that a best-fit name of it leads to.
+    platform::exact_temp_variable();
     if (argc > 1) {
         // A program of the window subsystem starts without a console of its
         // own; the unattended mode writes to the one it was started from.
         platform::attach_parent_console();
+        std::string lossy;
+        if (!platform::exact_arguments(argc, argv, lossy)) {
+            // A best-fit name ("Lukasz.img" for "Łukasz.img") is another file.
+            std::fprintf(stderr,
+                         "quillon-setup: %s: this name has characters that the system's code page cannot hold; "
+                         "use a name without them\n",
+                         lossy.c_str());
+            return 2;
+        }
         return quillon_unattended(argc, argv);
     }
 
