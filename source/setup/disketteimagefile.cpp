@@ -13,6 +13,11 @@ DisketteImageFile::~DisketteImageFile() {
 bool DisketteImageFile::create(const std::string& target) {
     discard();
     target_ = target;
+    // Names this system never lets a file take are refused before the build.
+    if (const int refused = platform::system_refuses_image_target(target.c_str()); refused != 0) {
+        error = refused;
+        return false;
+    }
     errno = 0;
     file_ = platform::create_file_beside(target.c_str(), ".tmp", temporary_);
     if (file_ == nullptr) {

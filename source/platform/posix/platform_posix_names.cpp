@@ -89,4 +89,9 @@ bool copy_mode_and_owner(std::FILE* file, const char* from) {
 
 std::FILE* open_null_sink() { return std::fopen("/dev/null", "wb"); }
 
+int system_refuses_image_target(const char*) {
+    // Nothing beyond the rules every system shares.
+    return 0;
+}
+
 }  // namespace platform

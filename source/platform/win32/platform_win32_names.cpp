@@ -252,4 +252,32 @@ bool copy_mode_and_owner(std::FILE* file, const char* from) {
 
 std::FILE* open_null_sink() { return std::fopen("NUL", "wb"); }
 
+int system_refuses_image_target(const char* path) {
+    // NUL, CON, COM1, nul.img, CON.txt: the device, in any folder; "\\\\.\\"
+    // and "\\\\?\\" name the system's devices themselves.
+    if (is_reserved_device_name(path) || std::strncmp(path, "\\\\.\\", 4) == 0 ||
+        std::strncmp(path, "\\\\?\\", 4) == 0) {
+        return error_device_name;
+    }
+    // "C:" is the current folder of drive C:, "C:\" its root: no file name.
+    const std::size_t length = std::strlen(path);
+    const bool letter = length >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    if (letter && (length == 2 || (length == 3 && (path[2] == '\\' || path[2] == '/')))) {
+        return error_drive_name;
+    }
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return EISDIR;
+        }
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            return error_read_only_file;  // the user's "do not touch"
+        }
+        if (!executable_path().empty() && same_file(executable_path().c_str(), path)) {
+            return error_own_program;
+        }
+    }
+    return 0;
+}
+
 }  // namespace platform
