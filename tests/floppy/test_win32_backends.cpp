@@ -526,20 +526,25 @@ TEST_F(Win32Backends, Vwin32PacketCarriesAnAddressWithBit18Clear) {
 }
 
 TEST_F(Win32Backends, RemovableDrivesAreListedWithTheWayTheyAreReached) {
-    fake_.drives = (1U << 0) | (1U << 2) | (1U << 4) | (1U << 5);  // A:, C:, E:, F:
+    // A: and B: missing from the logical drives (as a drive Wine defines
+    // later is), but with a root; B: of no removable type, a diskette
+    // drive's letter all the same. C:, E: and F: present.
+    fake_.drives = (1U << 2) | (1U << 4) | (1U << 5);
     fake_.types[0] = DRIVE_REMOVABLE;
+    fake_.types[1] = DRIVE_FIXED;
     fake_.types[2] = DRIVE_FIXED;
     fake_.types[4] = DRIVE_REMOVABLE;
     fake_.types[5] = DRIVE_CDROM;
     const std::vector<FloppyDrive> vwin32 = vwin32_.find_drives();
-    ASSERT_EQ(vwin32.size(), 2U);
+    ASSERT_EQ(vwin32.size(), 3U);
     EXPECT_EQ(vwin32[0].device, "A:");
     EXPECT_EQ(vwin32[0].letter, 'A');
-    EXPECT_EQ(vwin32[0].label, "Removable drive A: (VWIN32)");
-    EXPECT_EQ(vwin32[1].device, "E:");
+    EXPECT_EQ(vwin32[0].label, "Diskette drive A: (VWIN32)");
+    EXPECT_EQ(vwin32[1].device, "B:");
+    EXPECT_EQ(vwin32[2].device, "E:");
     const std::vector<FloppyDrive> nt = nt_.find_drives();
-    ASSERT_EQ(nt.size(), 2U);
-    EXPECT_EQ(nt[1].label, "Removable drive E: (volume device \\\\.\\E:)");
+    ASSERT_EQ(nt.size(), 3U);
+    EXPECT_EQ(nt[2].label, "Removable drive E: (volume device \\\\.\\E:)");
 
     // The forms a drive is typed in name it; others, and drives that are not
     // removable, do not.
@@ -548,7 +553,7 @@ TEST_F(Win32Backends, RemovableDrivesAreListedWithTheWayTheyAreReached) {
         char letter;
         bool device;
     } cases[] = {{"A:", 'A', true},       {"a:", 'A', true},       {"A:\\", 'A', true},  {"\\\\.\\A:", 'A', true},
-                 {"\\\\.\\e:", 'E', true}, {"C:", 'C', false},      {"F:", 'F', false},   {"Z:", 'Z', false},
+                 {"\\\\.\\e:", 'E', true}, {"C:", 'C', false},      {"b:", 'B', true},      {"F:", 'F', false},   {"Z:", 'Z', false},
                  {"A", 0, false},         {"A:x", 0, false},       {" A:", 0, false},    {"\\\\?\\A:", 0, false},
                  {"1:", 0, false},        {"", 0, false}};
     for (const Case& c : cases) {

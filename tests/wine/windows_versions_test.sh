@@ -65,9 +65,9 @@ for version in win98 win2k winxp win10; do
   wine reg add "$app_key" /v Version /d "$version" /f >/dev/null 2>&1
   listing=$(wine "$setup_exe" --list-drives 2>&1 | tr -d '\r')
   if [ "$version" = win98 ]; then
-    expected=$'A:\tA:\tRemovable drive A: (VWIN32)'
+    expected=$'A:\tA:\tDiskette drive A: (VWIN32)'
   else
-    expected=$'A:\tA:\tRemovable drive A: (volume device \\\\.\\A:)'
+    expected=$'A:\tA:\tDiskette drive A: (volume device \\\\.\\A:)'
   fi
   grep -qxF "$expected" <<<"$listing" || fail "$version: --list-drives said '$listing', not '$expected'"
 

@@ -113,9 +113,7 @@ std::vector<FloppyDrive> CNtFloppyBackend::find_drives() {
 }
 
 bool CNtFloppyBackend::names_device(const std::string& path) {
-    const char letter = win32_drive_letter(path);
-    const char root[] = {letter, ':', '\\', '\0'};
-    return letter != 0 && calls_.drive_type(root) == DRIVE_REMOVABLE;
+    return win32_diskette_letter(calls_, win32_drive_letter(path));
 }
 
 FloppyHandle CNtFloppyBackend::open_device(const std::string& device, int& error) {

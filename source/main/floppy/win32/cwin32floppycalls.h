@@ -34,10 +34,15 @@ bool win32_nt_family(DWORD version);
 
 struct FloppyDrive;
 
-// The removable drives the system has (GetLogicalDrives, GetDriveTypeA), each
+// The drives the system has that may hold a diskette (GetLogicalDrives,
+// GetDriveTypeA; see win32_diskette_letter), each
 // labelled with the way this program reaches it: VWIN32 on Windows 95/98/Me,
 // the volume device on the NT family.
 std::vector<FloppyDrive> win32_find_drives(CWin32FloppyCalls& calls, bool direct_access);
+
+// True for a drive the system has that may hold a diskette: A:, B:, and
+// every other removable drive.
+bool win32_diskette_letter(CWin32FloppyCalls& calls, char letter);
 
 // The drive letter that a target names: "A:", "a:", "A:\" or "\\.\A:" (upper
 // case), 0 for anything else.
