@@ -149,11 +149,11 @@ xdotool key Home Return
 sleep 0.3
 click 440 336   # Next: the build
 wait_for "the diskette in drive A:" cmp -s "$image" "$demo"
-sleep 1
-click 440 336   # Finish
-for _ in $(seq $((limit * 5))); do
+# Finish, once the last page is up: until then the button is the disabled Next.
+for _ in $(seq $((limit / 2))); do
   kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=""; break; }
-  sleep 0.2
+  xdotool mousemove --window "$window" 440 336 click 1 >/dev/null 2>&1 || true  # the window may just have gone
+  sleep 2
 done
 [ -z "$program" ] || fail "win98: Finish did not close the window"
 writes=$(grep -c "Control 'VWIN32_DIOC_DOS_INT26'" "$work/window.log" || true)
