@@ -294,3 +294,20 @@ TEST_F(PlatformWin32, TempThatTheCodePageCannotHoldTakesItsShortForm) {
     ASSERT_GT(::GetLongPathNameW(now_wide.data(), full.data(), static_cast<DWORD>(full.size())), 0U);
     EXPECT_EQ(std::wstring(full.data()), folder);
 }
+
+TEST(PlatformWin32Names, WhyAPathHasNoFormInTheCodePage) {
+    const std::wstring long_name = L"C:\\" + std::wstring(300, L'x') + L"\\setup.exe";  // no such file: no short form
+    const std::wstring polish = L"C:\\no-such-\u0141\u00f3d\u017a\\setup.exe";
+    struct Case {
+        std::wstring path;
+        std::string problem;
+    } cases[] = {
+        {long_name, "is longer than 255 characters"},
+        {polish, "has characters that the system's code page cannot hold"},
+        {L"C:\\plain\\setup.exe", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::ansi_path_problem(c.path.c_str(), platform::longest_program_path), c.problem);
+    }
+    EXPECT_EQ(platform::own_module_path_problem(platform::longest_program_path), "");
+}

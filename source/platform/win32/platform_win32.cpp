@@ -12,13 +12,10 @@ namespace platform {
 
 namespace detail {
 
-// The archive and the path records hold at most 255 characters: a longer
-// module name is taken in its short form, else it counts as unknown.
-constexpr DWORD longest_module_name = 255;
-
 std::string read_own_executable_path() {
     std::string path;
-    own_module_path(longest_module_name, path);
+    // A longer name is taken in its short form, else it counts as unknown.
+    own_module_path(longest_program_path, path);
     return path;
 }
 

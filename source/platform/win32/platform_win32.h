@@ -82,10 +82,22 @@ bool exact_ansi_text(const wchar_t* wide, std::string& ansi);
 // neither fits.
 bool ansi_path_of(const wchar_t* wide, std::size_t longest, std::string& ansi);
 
+// The longest program path the archive and the path records hold.
+constexpr std::size_t longest_program_path = 255;
+
 // The running program's path, at most `longest` bytes: on the NT family from
 // its wide-character name through ansi_path_of. False when there is none
 // that short, or none the code page holds.
 bool own_module_path(std::size_t longest, std::string& path);
+
+// Why ansi_path_of finds no path for `wide` ("is longer than 255
+// characters", "has characters that the system's code page cannot hold");
+// empty when it finds one.
+std::string ansi_path_problem(const wchar_t* wide, std::size_t longest);
+
+// Why own_module_path finds no path for the running program; empty when it
+// finds one.
+std::string own_module_path_problem(std::size_t longest);
 
 // True when every argument the C runtime handed to main is the one typed (on
 // the NT family: the code page holds it exactly); else lossy is the first

@@ -72,6 +72,36 @@ bool own_module_path(std::size_t longest, std::string& path) {
     return n > 0 && n < wide.size() && ansi_path_of(wide.data(), longest, path);
 }
 
+std::string ansi_path_problem(const wchar_t* wide, std::size_t longest) {
+    std::string ansi;
+    if (ansi_path_of(wide, longest, ansi)) {
+        return {};
+    }
+    if (!exact_ansi_text(wide, ansi)) {
+        return "has characters that the system's code page cannot hold";
+    }
+    return "is longer than " + std::to_string(longest) + " characters";
+}
+
+std::string own_module_path_problem(std::size_t longest) {
+    std::string path;
+    if (own_module_path(longest, path)) {
+        return {};
+    }
+    using GetModuleFileNameFunction = DWORD(WINAPI*)(HMODULE, LPWSTR, DWORD);
+    const auto module_name =
+        nt_family() ? system_function_as<GetModuleFileNameFunction>("kernel32.dll", "GetModuleFileNameW") : nullptr;
+    if (module_name == nullptr) {
+        return "is longer than " + std::to_string(longest) + " characters";
+    }
+    std::vector<wchar_t> wide(32768);
+    const DWORD n = module_name(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
+    if (n == 0 || n >= wide.size()) {
+        return "cannot be read";
+    }
+    return ansi_path_problem(wide.data(), longest);
+}
+
 bool exact_arguments(int argc, char** argv, std::string& lossy) {
     using GetCommandLineFunction = LPWSTR(WINAPI*)();
     using CommandLineToArgvFunction = LPWSTR*(WINAPI*)(LPCWSTR, int*);

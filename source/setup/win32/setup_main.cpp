@@ -22,6 +22,20 @@ int main(int argc, char** argv) {
     // Manuals go to the temporary folder the system names, never to another
     // one that a best-fit name of it leads to.
     platform::exact_temp_variable();
+    // Without a path of its own in the code page the program cannot open its
+    // archive: say why, never "corrupted" about a file of no name.
+    if (platform::executable_path().empty()) {
+        const std::string text = "The path of this setup.exe " +
+                                 platform::own_module_path_problem(platform::longest_program_path) +
+                                 ". Move it to a folder with a shorter name of plain letters and start it again.";
+        if (argc > 1) {
+            platform::attach_parent_console();
+            std::fprintf(stderr, "quillon-setup: %s\n", text.c_str());
+        } else {
+            ::MessageBoxA(nullptr, text.c_str(), "Error", MB_OK);
+        }
+        return 1;
+    }
     if (argc > 1) {
         // A program of the window subsystem starts without a console of its
         // own; the unattended mode writes to the one it was started from.
