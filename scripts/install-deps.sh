@@ -31,6 +31,11 @@ packages=(
   # posix one), mingw zlib and GoogleTest's source for its tests, Wine to run
   # it (32-bit Wine comes from the i386 architecture)
   g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 libz-mingw-w64-dev googletest wine wine32:i386
+  # installed like Linux software: manual pages from scdoc, the icon's sizes
+  # from its SVG, the Debian package (dpkg-shlibdeps); checking them: man,
+  # the menu entry's and metainfo's validators, lintian, bash's completion
+  # framework for the completion scripts, dex to start the menu entry
+  scdoc librsvg2-bin dpkg-dev man-db desktop-file-utils appstream lintian dex bash-completion
 )
 if [ "$#" -gt 0 ]; then
   packages+=("$@")

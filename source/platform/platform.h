@@ -87,7 +87,9 @@ bool set_file_attributes(const char* path, std::uint32_t attributes);
 // ---- Desktop ----------------------------------------------------------------
 
 // Opens the file in the viewer the desktop associates with its type. The path
-// is handed over as one argument, never through a shell. Does not wait.
+// is handed over as one argument, never through a shell. Waits for the viewer
+// no longer than a moment (two seconds at most): false when it cannot be
+// started or reports a failure within that time.
 bool shell_open(const char* path);
 
 // ---- Window system hooks ----------------------------------------------------

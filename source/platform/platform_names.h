@@ -50,6 +50,11 @@ bool set_file_attributes(std::FILE* file, std::uint32_t attributes);
 // `from`. False, with the reason in errno, when either cannot be given.
 bool copy_mode_and_owner(std::FILE* file, const char* from);
 
+// Opens an ordinary file for appending text, creating it when missing. Never
+// follows a link at the name, and never opens (or waits on) a directory,
+// device or FIFO there. nullptr when refused; the reason is then in errno.
+std::FILE* open_for_append(const char* path);
+
 // A stream that takes any number of bytes and keeps none.
 std::FILE* open_null_sink();
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ccompressfile.h"
+#include "escaped_name.h"
 #include "floppy_drives.h"
+#include "ownfiletext.h"
 #include "platform.h"
 #include "platform_files.h"
 #include "tfmainform.h"
@@ -178,17 +180,22 @@ int list_members() {
     CCompressFile archive;
     archive.reporterrors = 0;
     const std::string& self = platform::executable_path();
-    if (ccf_open(archive, self.c_str(), 0) != ccf_ok) {
-        std::fprintf(stderr, "quillon-setup: %s: %s\n", self.c_str(), text_corrupted);
+    if (self.empty() || ccf_open(archive, self.c_str(), 0) != ccf_ok) {
+        const std::string text = text_own_file_unusable(self, archive.oserror);
+        if (text == text_corrupted) {
+            std::fprintf(stderr, "quillon-setup: %s: %s\n", escaped_name(self).c_str(), text_corrupted);
+        } else {
+            std::fprintf(stderr, "quillon-setup: %s\n", escaped_name(text).c_str());
+        }
         return 1;
     }
     std::vector<char> line(64 + ccf_maxentries + 1);
     std::int32_t position = 1;
     for (; ccf_getfileinfo(archive, position, line.data(), line.size()) == ccf_ok; ++position) {
-        std::printf("%s\n", line.data());
+        std::printf("%s\n", escaped_name(line.data()).c_str());
     }
     if (position == 1) {
-        std::fprintf(stderr, "quillon-setup: %s: %s\n", self.c_str(), text_corrupted);
+        std::fprintf(stderr, "quillon-setup: %s: %s\n", escaped_name(self).c_str(), text_corrupted);
         return 1;
     }
     return 0;

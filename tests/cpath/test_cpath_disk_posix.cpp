@@ -1,5 +1,6 @@
 #include "cpath_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -61,9 +62,22 @@ TEST_F(CPathTest, TempDirFromTheEnvironment) {
     ASSERT_TRUE(cpa_gettempdir(rel));
     EXPECT_EQ(std::strlen(rel.dir), 13U);
 
-    test_process::set_env("TEMP", std::string(250, 't').c_str());  // no room for the name
+    // A POSIX record takes a directory as long as the system does, less the
+    // twelve-character name and two separators; a Windows record stops at 258.
+    const std::string longest(cpath_size::posix_dir - 1 - 14, 't');
+    test_process::set_env("TEMP", longest.c_str());
+    CPath deep(PathStyle::posix);
+    ASSERT_TRUE(cpa_gettempdir(deep));
+    EXPECT_EQ(std::strlen(deep.dir), cpath_size::posix_dir - 1);
+    EXPECT_TRUE(reports.empty());
+    test_process::set_env("TEMP", (longest + "t").c_str());  // no room for the name
     CPath too_long(PathStyle::posix);
     EXPECT_FALSE(cpa_gettempdir(too_long));
+    EXPECT_EQ(only_report(), "..\\source\\main\\cpath\\cpa_setdir|Dir is too large. at line 11.");
+    reports.clear();
+    test_process::set_env("TEMP", std::string(250, 't').c_str());
+    CPath windows_long(PathStyle::windows);
+    EXPECT_FALSE(cpa_gettempdir(windows_long));
     EXPECT_EQ(only_report(), "..\\source\\main\\cpath\\cpa_setdir|Dir is too large. at line 11.");
 
     test_process::unset_env("TEMP");
@@ -116,4 +130,36 @@ TEST_F(CPathTest, CloseFileDeletesTheHeldFile) {
         owner.held_file = std::fopen(owner.path, "w+b");
     }
     EXPECT_FALSE(fs::exists(scratch_ / "owned.tmp"));  // destruction closes and deletes
+}
+
+TEST_F(CPathTest, APosixRecordTakesPathsAsLongAsTheSystemDoes) {
+    struct Case {
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"/" + std::string(262, 'd') + "/" + std::string(12, 'f'), true},                        // 276 bytes
+        {"/" + std::string(cpath_size::posix_dir - 3, 'd') + "/" + std::string(511, 'f'), true},  // the most
+        {"/" + std::string(cpath_size::posix_dir - 2, 'd') + "/f", false},                       // folder too long
+        {"/d/" + std::string(512, 'f'), false},                                                  // name too long
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        reports.clear();
+        CPath p(PathStyle::posix);
+        EXPECT_EQ(cpa_setpath(p, c.text.c_str()), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(std::string(p.path), c.text);
+            EXPECT_EQ(std::string(p.dir) + p.file, c.text);
+            EXPECT_TRUE(reports.empty());
+        } else {
+            EXPECT_STREQ(p.path, "");
+            EXPECT_EQ(only_report(), "..\\source\\main\\cpath\\cpa_setpath|Path is too large. at line 13.");
+        }
+        // The same text in a Windows record stops at the Windows limits.
+        reports.clear();
+        std::string windows = "C:" + c.text;
+        std::replace(windows.begin(), windows.end(), '/', '\\');
+        CPath w(PathStyle::windows);
+        EXPECT_FALSE(cpa_setpath(w, windows.c_str()));
+    }
 }

@@ -105,3 +105,31 @@ TEST_F(PlatformPosix, ShellOpenPassesThePathAsOneArgument) {
     }
     EXPECT_EQ(text, "[" + odd_name + "]\n");
 }
+
+// The opener's fate decides the answer: one that cannot start or fails at
+// once is reported, one that keeps running is taken to be showing the file.
+TEST_F(PlatformPosix, ShellOpenTellsAViewerThatIsMissingOrFails) {
+    struct Case {
+        const char* what;
+        const char* script;  // the opener's body; nullptr: no such program
+        bool opened;
+    } cases[] = {
+        {"missing", nullptr, false},
+        {"exits 3", "exit 3", false},
+        {"killed", "kill -9 $$", false},
+        {"exits 0", "exit 0", true},
+        {"keeps running", "sleep 3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path opener = dir_ / "opener.sh";
+        fs::remove(opener);
+        if (c.script != nullptr) {
+            std::ofstream(opener) << "#!/bin/sh\n" << c.script << "\n";
+            fs::permissions(opener, fs::perms::owner_all);
+        }
+        ::setenv("QUILLON_OPENER", opener.c_str(), 1);
+        EXPECT_EQ(platform::shell_open((dir_ / "manual.pdf").c_str()), c.opened);
+        ::unsetenv("QUILLON_OPENER");
+    }
+}

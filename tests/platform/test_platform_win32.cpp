@@ -10,6 +10,7 @@
 
 #include <io.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -311,3 +312,21 @@ TEST(PlatformWin32Names, WhyAPathHasNoFormInTheCodePage) {
     }
     EXPECT_EQ(platform::own_module_path_problem(platform::longest_program_path), "");
 }
+namespace {
+
+// A file held open without sharing, as a viewer holds its document: replacing
+// it fails as "in use", which the manual's message tells apart from a refusal.
+TEST_F(PlatformWin32, ReplacingAFileInUseSaysItIsBusy) {
+    std::ofstream(path("open.pdf")) << "old";
+    std::ofstream(path("fresh.tmp")) << "new";
+    const HANDLE held = ::CreateFileA(path("open.pdf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    int error = 0;
+    EXPECT_FALSE(platform::replace_name(path("fresh.tmp"), path("open.pdf"), error));
+    EXPECT_EQ(error, EBUSY);
+    ::CloseHandle(held);
+    EXPECT_TRUE(platform::replace_name(path("fresh.tmp"), path("open.pdf"), error));
+}
+
+}  // namespace

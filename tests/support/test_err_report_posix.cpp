@@ -1,5 +1,6 @@
 #include "err_report_fixture.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,4 +27,58 @@ TEST_F(ErrReport, UnwritableDirectoryFallsBackToTheStateDirectory) {
     const std::string log = read_file(state / "quillon" / "setup.err");
     EXPECT_NE(log.find("Error :  Dir is too large. at line 11."), std::string::npos);
     fs::remove_all(state);
+}
+
+// What may stand at the log's name in a folder others can write: the lines go
+// to the state directory instead, nothing at or behind the name changes, and
+// the box is shown at once.
+TEST_F(ErrReport, AHostileLogNameIsNeitherFollowedNorWaitedOn) {
+    const fs::path victim = dir_ / "victim.txt";
+    const fs::path log = dir_ / "setup.err";
+    const fs::path missing = dir_ / "created-through-link";
+    struct Case {
+        const char* what;
+        void (*plant)(const fs::path& log, const fs::path& victim, const fs::path& missing);
+    } cases[] = {
+        {"a link to a file", [](const fs::path& l, const fs::path& v, const fs::path&) { fs::create_symlink(v, l); }},
+        {"a link to nothing", [](const fs::path& l, const fs::path&, const fs::path& m) { fs::create_symlink(m, l); }},
+        {"a FIFO", [](const fs::path& l, const fs::path&, const fs::path&) { ASSERT_EQ(::mkfifo(l.c_str(), 0600), 0); }},
+        {"a folder", [](const fs::path& l, const fs::path&, const fs::path&) { fs::create_directory(l); }},
+    };
+    const fs::path state = dir_.string() + "-state";
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(state);
+        fs::remove_all(log);
+        fs::remove(missing);
+        std::ofstream(victim) << "keep\n";
+        const auto kind_before = fs::symlink_status(log).type();
+        c.plant(log, victim, missing);
+        const auto planted = fs::symlink_status(log).type();
+        ASSERT_NE(planted, kind_before);
+        boxes.clear();
+
+        err_report(module_setdir, 11, "Dir is too large.");
+
+        EXPECT_EQ(boxes.size(), 1U);
+        EXPECT_EQ(read_file(victim), "keep\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(missing)));
+        EXPECT_EQ(fs::symlink_status(log).type(), planted);
+        EXPECT_NE(read_file(state / "quillon" / "setup.err").find("Error :  Dir is too large. at line 11."),
+                  std::string::npos);
+    }
+    if (old != nullptr) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
+    fs::remove_all(state);
+}
+
+// An ordinary log is still appended to, as before.
+TEST_F(ErrReport, AnOrdinaryLogBesideTheProgramIsExtended) {
+    std::ofstream(dir_ / "setup.err") << "earlier\n";
+    err_report(module_setdir, 11, "Dir is too large.");
+    const std::string log = read_file(dir_ / "setup.err");
+    EXPECT_EQ(log.rfind("earlier\n", 0), 0U);
+    EXPECT_NE(log.find("Error :  Dir is too large. at line 11."), std::string::npos);
 }

@@ -20,5 +20,5 @@ struct QarcCommandRegistration {
 // Prints "qarc: " + text on standard error and returns 1 (the failure status).
 int qarc_fail(const std::string& text);
 
-// True when args holds "--help" or "-h".
+// True when args holds "--help" or "-h" before any "--".
 bool qarc_wants_help(const std::vector<std::string>& args);

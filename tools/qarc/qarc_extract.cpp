@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ccompressfile.h"
+#include "escaped_name.h"
 #include "platform_names.h"
 #include "qarc_archive.h"
 #include "qarc_command.h"
@@ -74,11 +75,11 @@ public:
         std::filesystem::create_directories(dir_, ignored);
         dirfd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirfd_ < 0) {
-            qarc_fail("cannot open the directory '" + dir_ + "': " + std::strerror(errno));
+            qarc_fail("cannot open the directory '" + escaped_name(dir_) + "': " + std::strerror(errno));
             return false;
         }
         if (::stat(archivepath_.c_str(), &archiveinfo_) != 0) {
-            qarc_fail(archivepath_ + ": " + std::strerror(errno));
+            qarc_fail(escaped_name(archivepath_) + ": " + std::strerror(errno));
             return false;
         }
         return true;
@@ -125,11 +126,11 @@ public:
 
 private:
     bool refuse(const std::string& name, const std::string& why) {
-        qarc_fail("member '" + name + "' refused: " + why + "; nothing written for it");
+        qarc_fail("member '" + escaped_name(name) + "' refused: " + why + "; nothing written for it");
         return false;
     }
     bool fail(const std::string& path, const std::string& what, int error) {
-        qarc_fail(path + ": " + what + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+        qarc_fail(escaped_name(path) + ": " + what + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
         return false;
     }
 
@@ -189,8 +190,9 @@ private:
         if (ok) return true;
         ::unlinkat(fd, fresh.c_str(), 0);
         if (code != ccf_ok && error == 0) {
-            qarc_fail(archivepath_ + ": member '" + entry.name.get() + "': " + ccf_resulttext(code) + " (" +
-                      std::to_string(code) + "); nothing written to " + shown);
+            qarc_fail(escaped_name(archivepath_) + ": member '" + escaped_name(entry.name.get()) +
+                      "': " + ccf_resulttext(code) + " (" + std::to_string(code) + "); nothing written to " +
+                      escaped_name(shown));
             return false;
         }
         return fail(shown, "cannot write", error);
@@ -212,12 +214,18 @@ int run_extract(const std::vector<std::string>& args) {
     std::string archivepath;
     std::string dir = ".";
     std::vector<std::string> wanted;
+    bool options = true;  // until "--"
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-C") {
+        if (options && args[i] == "--") {
+            options = false;
+        } else if (options && args[i] == "-C") {
             if (i + 1 == args.size()) {
                 return qarc_fail("-C needs a directory (see 'qarc extract --help')");
             }
             dir = args[++i];
+        } else if (options && args[i].size() > 1 && args[i][0] == '-') {
+            return qarc_fail("extract: unknown option '" + escaped_name(args[i]) +
+                             "' (a name that starts with '-' goes after '--'; see 'qarc extract --help')");
         } else if (archivepath.empty()) {
             archivepath = args[i];
         } else {
@@ -246,11 +254,13 @@ int run_extract(const std::vector<std::string>& args) {
         if (entry == nullptr) continue;
         ++position;
         if (wanted.empty()) chosen.push_back({position, entry, entry->name.get()});
+        // A member named twice on the command line is found for both and written once.
+        bool taken = false;
         for (std::size_t w = 0; w < wanted.size(); ++w) {
             if (names_match(entry->name.get(), wanted[w])) {
                 found[w] = true;
-                chosen.push_back({position, entry, wanted[w]});
-                break;
+                if (!taken) chosen.push_back({position, entry, wanted[w]});
+                taken = true;
             }
         }
     }
@@ -258,7 +268,8 @@ int run_extract(const std::vector<std::string>& args) {
     for (std::size_t w = 0; w < wanted.size(); ++w) {
         if (!found[w]) {
             ++failures;
-            qarc_fail(archivepath + ": member '" + wanted[w] + "': " + ccf_resulttext(ccf_filenotfound) + " (4)");
+            qarc_fail(escaped_name(archivepath) + ": member '" + escaped_name(wanted[w]) + "': " +
+                      ccf_resulttext(ccf_filenotfound) + " (4)");
         }
     }
     Extractor extractor(archive, archivepath, dir);
@@ -275,8 +286,8 @@ int run_extract(const std::vector<std::string>& args) {
 
 const QarcCommandRegistration registration({
     "extract",
-    "extract ARCHIVE [-C DIR] [MEMBER...]",
-    "Usage: qarc extract ARCHIVE [-C DIR] [MEMBER...]\n"
+    "extract ARCHIVE [-C DIR] [--] [MEMBER...]",
+    "Usage: qarc extract ARCHIVE [-C DIR] [--] [MEMBER...]\n"
     "Extracts the named members (names match without regard to letter case),\n"
     "or all members, of the archive at the end of ARCHIVE into files under DIR\n"
     "(default: the current directory), making folders as needed; '\\' in names\n"
@@ -289,7 +300,10 @@ const QarcCommandRegistration registration({
     "file beside its name and renamed over it only when complete, so a link or\n"
     "file at the name is replaced, never written through, and a member that\n"
     "fails leaves an earlier file as it was. Every failure is named on standard\n"
-    "error and makes the exit status 1. The archive is never changed.\n",
+    "error and makes the exit status 1. The archive is never changed.\n"
+    "After '--' every argument is a name, even one that starts with '-'. A\n"
+    "member named twice is written once. Control characters and invalid UTF-8\n"
+    "in names are shown escaped (\\n, \\033) in messages.\n",
     run_extract,
 });
 

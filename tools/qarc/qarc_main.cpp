@@ -26,7 +26,7 @@ void print_usage(std::FILE* out) {
     for (const auto& c : sorted) {
         std::fprintf(out, "  qarc %s\n", c.synopsis);
     }
-    std::fprintf(out, "\n'qarc COMMAND --help' describes one command.\n");
+    std::fprintf(out, "\n'qarc COMMAND --help' describes one command; 'qarc --version' shows the version.\n");
 }
 
 }  // namespace
@@ -41,8 +41,9 @@ int qarc_fail(const std::string& text) {
 }
 
 bool qarc_wants_help(const std::vector<std::string>& args) {
-    return std::any_of(args.begin(), args.end(),
-                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+    // After "--" the arguments are names, whatever they look like.
+    const auto end = std::find(args.begin(), args.end(), std::string("--"));
+    return std::any_of(args.begin(), end, [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 namespace {
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         print_usage(stdout);
+        return 0;
+    }
+    if (name == "--version") {
+        std::printf("qarc (Quillon Setup) %s\n", QUILLON_VERSION);
         return 0;
     }
     std::vector<std::string> args(argv + 2, argv + argc);

@@ -30,6 +30,9 @@ int run_probe(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         return qarc_fail("probe takes one drive or path (see qarc probe --help)");
     }
+    if (args[0].empty()) {
+        return qarc_fail("probe: the drive or path is empty (see qarc probe --help)");
+    }
     // Probing only reads: the drive is opened read-only, an image with a shared lock.
     CPosixFloppyBackend backend(FloppyAccess::read_only);
     char drive = drive_letter_of(args[0]);

@@ -5,6 +5,7 @@
 
 #include "ccompressfile.h"
 #include "ccr.h"
+#include "escaped_name.h"
 #include "qarc_archive.h"
 #include "qarc_command.h"
 
@@ -51,7 +52,7 @@ int run_test(const std::vector<std::string>& args) {
             continue;
         }
         ++members;
-        const std::string name = entry->name.get();
+        const std::string name = escaped_name(entry->name.get());
         if (ccf_extractfiletostream(archive, members, sink) != ccf_ok) {
             ++failures;
             qarc_fail(args[0] + ": member '" + name + "': " + ccf_resulttext(archive.result) + " (" +

@@ -28,7 +28,7 @@ bool cpa_gettempdir(CPath& p) {
         base += cpath_detail::directory_separator(p);
     }
     // The directory must still take the twelve-character name and its separator.
-    if (base.size() + 13 > sizeof p.dir - 1) {
+    if (base.size() + 13 > cpath_detail::dir_limit(p)) {
         err_report("..\\source\\main\\cpath\\cpa_setdir", 11, "Dir is too large.");
         return false;
     }

@@ -4,7 +4,7 @@
 bool cpa_setdir(CPath& p, const char* text) {
     const std::size_t n = std::strlen(text);
     const bool needs_separator = n > 0 && !cpath_detail::is_separator(p, text[n - 1]);
-    if (n + (needs_separator ? 1 : 0) > sizeof p.dir - 1) {
+    if (n + (needs_separator ? 1 : 0) > cpath_detail::dir_limit(p)) {
         err_report("..\\source\\main\\cpath\\cpa_setdir", 11, "Dir is too large.");
         return false;
     }

@@ -7,7 +7,7 @@ bool cpa_setpath(CPath& p, const char* text) {
     while (split > 0 && !cpath_detail::is_separator(p, text[split - 1])) {
         --split;
     }
-    if (n > sizeof p.path - 1 || split > sizeof p.dir - 1 || n - split > sizeof p.file - 1) {
+    if (n > cpath_detail::path_limit(p) || split > cpath_detail::dir_limit(p) || n - split > sizeof p.file - 1) {
         err_report("..\\source\\main\\cpath\\cpa_setpath", 13, "Path is too large.");
         return false;
     }

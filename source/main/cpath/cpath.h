@@ -3,6 +3,7 @@
 // rule applied after every change. Overlong input is refused with a report.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -11,10 +12,30 @@
 // Program-wide default for new records: 2 keeps the case unchanged.
 constexpr std::uint8_t cpa_default_case_mode = 2;
 
+// Field sizes, terminator included. The Windows family's ANSI paths end at
+// 260 characters, and a record of Windows style keeps those limits on every
+// system; a POSIX-style record takes what the system does, a directory of up
+// to 4,095 bytes (PATH_MAX), so that a program deep in folders still finds
+// its own file.
+namespace cpath_size {
+constexpr std::size_t windows_dir = 259;
+constexpr std::size_t windows_path = 771;
+constexpr std::size_t posix_dir = 4096;
+constexpr std::size_t posix_path = 4096 + 511;
+constexpr std::size_t file = 512;
+#if defined(_WIN32)
+constexpr std::size_t dir = windows_dir;
+constexpr std::size_t path = windows_path;
+#else
+constexpr std::size_t dir = posix_dir;
+constexpr std::size_t path = posix_path;
+#endif
+}  // namespace cpath_size
+
 struct CPath {
-    char dir[259];    // ends in a separator when not empty
-    char file[512];   // no directory part
-    char path[771];   // dir followed by file
+    char dir[cpath_size::dir];    // ends in a separator when not empty
+    char file[cpath_size::file];  // no directory part
+    char path[cpath_size::path];  // dir followed by file
     std::uint8_t case_mode;  // 0 lower-case, 1 upper-case, other: unchanged
     std::FILE* held_file;    // a file the record owns; closed and deleted with it
     // Which characters end a directory part: backslash and colon on Windows,

@@ -20,6 +20,18 @@ inline char directory_separator(const CPath& p) {
     return p.style == platform::PathStyle::windows ? '\\' : '/';
 }
 
+// The longest dir and path (terminator not counted) the record's style takes.
+inline std::size_t dir_limit(const CPath& p) {
+    const std::size_t style_size = p.style == platform::PathStyle::windows ? cpath_size::windows_dir
+                                                                           : cpath_size::posix_dir;
+    return (style_size < sizeof p.dir ? style_size : sizeof p.dir) - 1;
+}
+inline std::size_t path_limit(const CPath& p) {
+    const std::size_t style_size = p.style == platform::PathStyle::windows ? cpath_size::windows_path
+                                                                           : cpath_size::posix_path;
+    return (style_size < sizeof p.path ? style_size : sizeof p.path) - 1;
+}
+
 // path := dir followed by file (both fit by the fields' sizes).
 inline void rebuild_path(CPath& p) {
     const std::size_t d = std::strlen(p.dir);

@@ -1,4 +1,5 @@
 #include "err_report.h"
+#include "platform_names.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,9 @@ const char* const closing_line = "Click the OK button to continue.";
 
 bool append_log(const std::string& name, const char* message, std::int32_t line,
                 const char* module) {
-    std::FILE* log = std::fopen(name.c_str(), "at");
+    // Whoever may write the program's folder must not make the user append
+    // through a link to a file of their choosing, or hang on a FIFO.
+    std::FILE* log = platform::open_for_append(name.c_str());
     if (log == nullptr) {
         return false;
     }

@@ -132,8 +132,10 @@ bool set_file_attributes(const char* path, std::uint32_t attributes) {
 }
 
 bool shell_open(const char* path) {
-    // The viewer is started as a grandchild, so nothing waits for it and no
-    // zombie is left behind; the path is one argument, never shell text.
+    // The viewer is started as a grandchild, so that no zombie is left behind;
+    // the path is one argument, never shell text. The child waits a moment for
+    // the opener: one that cannot start or ends with a failure in that time is
+    // reported, one still running by then is taken to be showing the file.
     const pid_t child = ::fork();
     if (child < 0) {
         return false;
@@ -152,8 +154,23 @@ bool shell_open(const char* path) {
         }
         char* argv[] = {const_cast<char*>(opener), const_cast<char*>(path), nullptr};
         pid_t grandchild = 0;
-        const int rc = ::posix_spawnp(&grandchild, opener, nullptr, nullptr, argv, environ);
-        ::_exit(rc == 0 ? 0 : 127);
+        if (::posix_spawnp(&grandchild, opener, nullptr, nullptr, argv, environ) != 0) {
+            ::_exit(127);
+        }
+        constexpr int wait_steps = 200;  // 2 seconds in steps of 10 ms
+        for (int step = 0; step < wait_steps; ++step) {
+            int status = 0;
+            const pid_t done = ::waitpid(grandchild, &status, WNOHANG);
+            if (done == grandchild) {
+                ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+            }
+            if (done < 0 && errno != EINTR) {
+                break;
+            }
+            const struct timespec pause{0, 10 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+        ::_exit(0);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -87,6 +87,29 @@ bool copy_mode_and_owner(std::FILE* file, const char* from) {
     return ::fchmod(fd, source.st_mode & 07777) == 0;
 }
 
+std::FILE* open_for_append(const char* path) {
+    // O_NONBLOCK: a FIFO at the name must not hold the caller up.
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        errno = S_ISREG(st.st_mode) ? error : EINVAL;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    std::FILE* file = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "a") : nullptr;
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 std::FILE* open_null_sink() { return std::fopen("/dev/null", "wb"); }
 
 int system_refuses_image_target(const char*) {

@@ -26,6 +26,17 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
         failure = ::GetLastError();
         ::SetFileAttributesA(to.c_str(), attributes);
     }
+    if (failure == ERROR_ACCESS_DENIED) {
+        // The system says "access denied" also for a file another program
+        // holds open (a viewer showing it); opening it for deletion tells which.
+        const HANDLE probe = ::CreateFileA(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(probe);
+        } else if (::GetLastError() == ERROR_SHARING_VIOLATION) {
+            failure = ERROR_SHARING_VIOLATION;
+        }
+    }
     error = errno_from_system_error(failure);
     return false;
 }

@@ -117,9 +117,10 @@ int errno_from_system_error(DWORD error) {
     case ERROR_INVALID_DRIVE:
         return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
         return EACCES;
+    case ERROR_SHARING_VIOLATION:  // another program holds the file open, a viewer say
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
         return EEXIST;
@@ -278,6 +279,16 @@ int system_refuses_image_target(const char* path) {
         }
     }
     return 0;
+}
+
+std::FILE* open_for_append(const char* path) {
+    // Only an ordinary file (or a new one) takes the lines; a link is not followed.
+    const NameKind kind = name_kind(path);
+    if (kind != NameKind::file && kind != NameKind::missing) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return std::fopen(path, "at");
 }
 
 }  // namespace platform

@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "ccompressfile_internal.h"
 
 std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
@@ -18,6 +20,7 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
     f.prefixlength = 0;
     if (!cpa_setpath(f.archivepath, path == nullptr ? "" : path)) {
         f.result = ccf_filenotfound;
+        f.oserror = ENAMETOOLONG;  // the path record cannot hold it: say so, not just "not found"
         return ccf_reporterror(f, module, 217);
     }
     cpa_setpath(f.temppath, "");
