@@ -28,9 +28,11 @@ packages=(
   # diskette drives: discovery through udev, opening through UDisks2 on the
   # system bus; recorded devices and a stand-in service for the tests
   libudev-dev libsystemd-dev umockdev libumockdev-dev python3-dbusmock dbus
-  # the Windows program: cross compiler, mingw zlib and GoogleTest's source for
-  # its tests, Wine to run it (32-bit Wine comes from the i386 architecture)
-  g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine wine32:i386
+  # the Windows program: cross compilers (setup.exe takes the win32 thread
+  # model, whose runtime imports only what Windows 98 has; the tests take the
+  # posix one), mingw zlib and GoogleTest's source for its tests, Wine to run
+  # it (32-bit Wine comes from the i386 architecture)
+  g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 libz-mingw-w64-dev googletest wine wine32:i386
   # installed like Linux software: manual pages from scdoc, the icon's sizes
   # from its SVG, the Debian package (dpkg-shlibdeps); checking them: man,
   # the menu entry's and metainfo's validators, lintian, bash's completion

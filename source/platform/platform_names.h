@@ -83,4 +83,16 @@ std::FILE* open_in_place(const char* path);
 // A stream that takes any number of bytes and keeps none.
 std::FILE* open_null_sink();
 
+// Reasons of this system's own for refusing an image file target, beyond
+// errno's; error_text words them.
+constexpr int error_device_name = 0x7101;    // a name the system keeps for a device
+constexpr int error_drive_name = 0x7102;     // a drive's name, not a file's
+constexpr int error_read_only_file = 0x7103; // a read-only file stands there
+constexpr int error_own_program = 0x7104;    // the running program's own file
+
+// Why a diskette image may never be written to `path` on this system, found
+// before anything is written: one of the codes above or an errno value (a
+// folder: EISDIR); 0 when the system sees nothing against it.
+int system_refuses_image_target(const char* path);
+
 }  // namespace platform

@@ -37,6 +37,10 @@ bool DisketteImageFile::create(const std::string& target) {
     if (target.empty()) {
         return fail("(no name)", platform::error_text(ENOENT), ENOENT);
     }
+    // Names this system never lets a file take are refused before the build.
+    if (const int refused = platform::system_refuses_image_target(target.c_str()); refused != 0) {
+        return fail(target, platform::error_text(refused), refused);
+    }
     const platform::OutputTarget output = platform::output_target(target);
     name_ = target;
     target_ = output.path;

@@ -47,6 +47,26 @@ constexpr const char* usage =
     "\n"
     "Exit status: 0 done, 1 failed, 2 bad arguments.\n";
 
+// Windows names its drives by letter, and has no device files.
+constexpr const char* usage_windows =
+    "Usage: setup [--build-diskette A:|B:|FILE | --list-drives | --list | --help | --version]\n"
+    "\n"
+    "Without arguments, the setup wizard opens in a window.\n"
+    "\n"
+    "  --build-diskette A:   write the Quillon Setup diskette to drive A: (or B:, or\n"
+    "                        another removable drive that --list-drives shows; also\n"
+    "                        written a:, A:\\ or \\\\.\\A:), which must hold a 1.44 MB\n"
+    "                        diskette; every cylinder is read back and compared\n"
+    "  --build-diskette FILE write it as a 1,474,560-byte diskette image to FILE,\n"
+    "                        replaced only once the whole image is written and checked\n"
+    "  --list-drives         list the removable drives: name, letter, and the way\n"
+    "                        this program reaches them (VWIN32 or the volume device)\n"
+    "  --list                list the members this program carries\n"
+    "  --help                show this help\n"
+    "  --version             show the version\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 bad arguments.\n";
+
 // The window's stand-in: no window, messages on standard error, progress as
 // one redrawn line on a terminal.
 class ConsoleView final : public WizardView {
@@ -310,7 +330,7 @@ int run_command(int argc, const char* const* argv) {
         return bad_arguments(first + " takes no arguments");
     }
     if (first == "--help" || first == "-h") {
-        std::fputs(usage, stdout);
+        std::fputs(platform::native_path_style() == platform::PathStyle::windows ? usage_windows : usage, stdout);
         return 0;
     }
     if (first == "--version") {

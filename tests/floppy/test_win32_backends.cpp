@@ -169,6 +169,14 @@ public:
         calls.push_back(c);
         return TRUE;
     }
+    DWORD drives = 0;                    // GetLogicalDrives' bits
+    std::vector<UINT> types = std::vector<UINT>(26, DRIVE_NO_ROOT_DIR);
+    DWORD logical_drives() override { return drives; }
+    UINT drive_type(const char* root) override {
+        const char letter = root[0];
+        return letter >= 'A' && letter <= 'Z' && std::strcmp(root + 1, ":\\") == 0 ? types[letter - 'A']
+                                                                                   : DRIVE_UNKNOWN;
+    }
     DWORD last_error() override { return error; }
 
     std::vector<std::string> order() const {
@@ -387,9 +395,19 @@ TEST_F(Win32Backends, Vwin32WritesACylinderWithTheWriteService) {
     ASSERT_TRUE(cfd_writesectors(disk, 2844, 36, data.data()));
     ASSERT_EQ(fake_.order(), (std::vector<std::string>{"ioctl 3"}));
     Bytes expected_packet = {0x1C, 0x0B, 0, 0, 36, 0};
-    const Bytes address = le32(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data.data())));
+    // The caller's buffer itself, unless its address has bit 18 set (see
+    // Vwin32PacketCarriesAnAddressWithBit18Clear).
+    const auto own = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data.data()));
+    const Bytes& packet = fake_.calls[0].packet;
+    ASSERT_EQ(packet.size(), 10U);
+    const std::uint32_t carried = packet[6] | packet[7] << 8 | packet[8] << 16 | std::uint32_t{packet[9]} << 24;
+    EXPECT_EQ(carried & 0x40000U, 0U);
+    if ((own & 0x40000U) == 0) {
+        EXPECT_EQ(carried, own);
+    }
+    const Bytes address = le32(carried);
     expected_packet.insert(expected_packet.end(), address.begin(), address.end());
-    EXPECT_EQ(fake_.calls[0].packet, expected_packet);
+    EXPECT_EQ(packet, expected_packet);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), fake_.medium.begin() + 1456128));
     EXPECT_TRUE(cfd_close(disk));
 }
@@ -463,6 +481,107 @@ TEST_F(Win32Backends, Vwin32RefusesRunsThePacketCannotHold) {
 
 // Drive A: backed by an image file through Wine's dosdevices "a::" link. The
 // test command makes the link and names the image in QUILLON_WINE_DRIVE_A_IMAGE.
+TEST_F(Win32Backends, Vwin32PacketCarriesAnAddressWithBit18Clear) {
+    // VWIN32 reads the packet's buffer as a flat address; Wine also as a
+    // selector (the upper half) and offset, where an upper half with bit 2
+    // set moves the transfer elsewhere. Both readings agree on the packet's
+    // address when its bit 18 is clear: the caller's buffer where it already
+    // is, else a copy.
+    constexpr std::uintptr_t bit18 = std::uintptr_t{1} << 18;
+    std::vector<std::uint8_t> arena(3 * bit18);
+    const auto base = reinterpret_cast<std::uintptr_t>(arena.data());
+    const std::uintptr_t set_start = (base | bit18) + ((base & bit18) != 0 ? 2 * bit18 : 0);
+    auto* with_bit = reinterpret_cast<std::uint8_t*>((set_start & ~(bit18 - 1)) + 512);
+    auto* without_bit = reinterpret_cast<std::uint8_t*>(((base + 2 * bit18) & ~(2 * bit18 - 1)) + 512);
+    ASSERT_LE(reinterpret_cast<std::uintptr_t>(with_bit) + 18432, base + arena.size());
+    ASSERT_LE(reinterpret_cast<std::uintptr_t>(without_bit) + 18432, base + arena.size());
+    ASSERT_NE(reinterpret_cast<std::uintptr_t>(with_bit) & bit18, 0U);
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(without_bit) & bit18, 0U);
+
+    const auto device = reinterpret_cast<FloppyHandle>(fake_.next);
+    const Bytes track = pattern(18432, 9);
+    struct Case {
+        std::uint8_t* buffer;
+        bool passed_as_is;
+    } cases[] = {{with_bit, false}, {without_bit, true}};
+    for (const Case& c : cases) {
+        int error = 0;
+        std::copy(track.begin(), track.end(), c.buffer);
+        fake_.calls.clear();
+        ASSERT_TRUE(vwin32_.write_sectors(device, 'A', 36, 36, c.buffer, error));
+        DISKIO packet{};
+        std::memcpy(&packet, fake_.calls.at(0).packet.data(), sizeof packet);
+        EXPECT_EQ(packet.dwBuffer & bit18, 0U);
+        EXPECT_EQ(packet.dwBuffer == reinterpret_cast<std::uintptr_t>(c.buffer), c.passed_as_is);
+        EXPECT_TRUE(std::equal(track.begin(), track.end(), fake_.medium.begin() + 36 * 512));
+
+        std::fill(c.buffer, c.buffer + 18432, 0);
+        fake_.calls.clear();
+        ASSERT_TRUE(vwin32_.read_sectors(device, 'A', 36, 36, c.buffer, error));
+        std::memcpy(&packet, fake_.calls.at(0).packet.data(), sizeof packet);
+        EXPECT_EQ(packet.dwBuffer & bit18, 0U);
+        EXPECT_TRUE(std::equal(track.begin(), track.end(), c.buffer));
+        std::fill(fake_.medium.begin() + 36 * 512, fake_.medium.begin() + 72 * 512, 0);
+    }
+}
+
+TEST_F(Win32Backends, RemovableDrivesAreListedWithTheWayTheyAreReached) {
+    // A: and B: missing from the logical drives (as a drive Wine defines
+    // later is), but with a root; B: of no removable type, a diskette
+    // drive's letter all the same. C:, E: and F: present.
+    fake_.drives = (1U << 2) | (1U << 4) | (1U << 5);
+    fake_.types[0] = DRIVE_REMOVABLE;
+    fake_.types[1] = DRIVE_FIXED;
+    fake_.types[2] = DRIVE_FIXED;
+    fake_.types[4] = DRIVE_REMOVABLE;
+    fake_.types[5] = DRIVE_CDROM;
+    const std::vector<FloppyDrive> vwin32 = vwin32_.find_drives();
+    ASSERT_EQ(vwin32.size(), 3U);
+    EXPECT_EQ(vwin32[0].device, "A:");
+    EXPECT_EQ(vwin32[0].letter, 'A');
+    EXPECT_EQ(vwin32[0].label, "Diskette drive A: (VWIN32)");
+    EXPECT_EQ(vwin32[1].device, "B:");
+    EXPECT_EQ(vwin32[2].device, "E:");
+    const std::vector<FloppyDrive> nt = nt_.find_drives();
+    ASSERT_EQ(nt.size(), 3U);
+    EXPECT_EQ(nt[2].label, "Removable drive E: (volume device \\\\.\\E:)");
+
+    // The forms a drive is typed in name it; others, and drives that are not
+    // removable, do not.
+    struct Case {
+        const char* name;
+        char letter;
+        bool device;
+    } cases[] = {{"A:", 'A', true},       {"a:", 'A', true},       {"A:\\", 'A', true},  {"\\\\.\\A:", 'A', true},
+                 {"\\\\.\\e:", 'E', true}, {"C:", 'C', false},      {"b:", 'B', true},      {"F:", 'F', false},   {"Z:", 'Z', false},
+                 {"A", 0, false},         {"A:x", 0, false},       {" A:", 0, false},    {"\\\\?\\A:", 0, false},
+                 {"1:", 0, false},        {"", 0, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(win32_drive_letter(c.name), c.letter) << c.name;
+        EXPECT_EQ(vwin32_.names_device(c.name), c.device) << c.name;
+        EXPECT_EQ(nt_.names_device(c.name), c.device) << c.name;
+    }
+}
+
+TEST_F(Win32Backends, Vwin32DriveOpenedByItsDeviceNameKeepsItsLetter) {
+    fake_.drives = 1U << 1;
+    fake_.types[1] = DRIVE_REMOVABLE;
+    set_floppy_backend(&vwin32_);
+    CFloppyDisk disk;
+    ASSERT_TRUE(cfd_opendevice(disk, "\\\\.\\B:"));
+    Bytes track = pattern(18432, 4);
+    ASSERT_TRUE(cfd_writesectors(disk, 0, 36, track.data()));
+    EXPECT_TRUE(cfd_close(disk));
+    // Lock, boot sector, cylinder, unlock: B: is 2 for the lock and 1 for the services.
+    ASSERT_EQ(fake_.order(), (std::vector<std::string>{"create", "ioctl 1", "ioctl 2", "ioctl 3", "ioctl 1", "close"}));
+    EXPECT_EQ(fake_.calls[1].in, registers(2, 0, 0x084A, 0x440D));
+    EXPECT_EQ(fake_.calls[2].in, registers(fake_.calls[2].in[0] | fake_.calls[2].in[1] << 8 |
+                                               fake_.calls[2].in[2] << 16 | fake_.calls[2].in[3] << 24,
+                                           0, 0xFFFF, 1));
+    EXPECT_EQ(fake_.calls[3].in.at(12), 1U);  // EAX of the write: drive 1
+    EXPECT_EQ(fake_.calls[4].in, registers(2, 0, 0x086A, 0x440D));
+}
+
 TEST(NtDriveUnderWine, WritesAndReadsTheImageBehindDriveA) {
     const char* image = std::getenv("QUILLON_WINE_DRIVE_A_IMAGE");
     if (image == nullptr || image[0] == '\0') {

@@ -1,5 +1,6 @@
 #include "platform.h"
 #include "platform_files.h"
+#include "platform_names.h"
 #include "platform_win32.h"
 #include "test_process.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -201,6 +203,115 @@ TEST_F(PlatformWin32, ShellOpenOfAMissingFileFails) {
     EXPECT_FALSE(platform::shell_open(path("missing.pdf").c_str()));
 }
 
+namespace {
+
+// An older Windows, as far as run-time lookups go: none of them finds anything.
+bool nothing_later(const char*, const char*) { return false; }
+
+struct OlderWindows {
+    OlderWindows() { platform::set_system_function_filter(nothing_later); }
+    ~OlderWindows() { platform::set_system_function_filter(nullptr); }
+};
+
+}  // namespace
+
+TEST(PlatformWin32Lookup, FindsWhatTheSystemHasAndNothingElse) {
+    EXPECT_NE(platform::system_function("kernel32.dll", "GetVersion"), nullptr);
+    EXPECT_NE(platform::system_function("uxtheme.dll", "SetWindowTheme"), nullptr);  // loaded on demand
+    EXPECT_EQ(platform::system_function("kernel32.dll", "NoSuchFunctionAnywhere"), nullptr);
+    EXPECT_EQ(platform::system_function("no-such-library.dll", "GetVersion"), nullptr);
+    OlderWindows older;
+    EXPECT_EQ(platform::system_function("kernel32.dll", "GetVersion"), nullptr);
+}
+
+TEST(PlatformWin32Lookup, WithoutTheLaterFunctionsTheFallbacksTakeOver) {
+    OlderWindows older;
+    // No console to attach: output stays where it was (nowhere, for a window).
+    EXPECT_FALSE(platform::attach_parent_console());
+    // No visual styles: nothing to switch off, and the bar colour works as it is.
+    EXPECT_FALSE(platform::switch_off_visual_style(nullptr));
+}
+
+TEST_F(PlatformWin32, AttributesOfAFreshFileWithoutSetFileInformationByHandle) {
+    struct Case {
+        std::uint32_t attributes;
+        DWORD expected;
+    } cases[] = {
+        {platform::attribute_readonly | platform::attribute_hidden, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN},
+        {platform::attribute_system | platform::attribute_archive, FILE_ATTRIBUTE_SYSTEM},
+        {0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = path(("fresh" + std::to_string(n++)).c_str());
+        std::FILE* file = platform::create_new_file(name.c_str());
+        ASSERT_NE(file, nullptr);
+        {
+            OlderWindows older;  // the attributes go by the name the file was made under
+            EXPECT_TRUE(platform::set_file_attributes(file, c.attributes));
+        }
+        std::fclose(file);
+        // The archive bit is the system's to set on a write.
+        constexpr DWORD chosen = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        EXPECT_EQ(::GetFileAttributesA(name.c_str()) & chosen, c.expected) << name;
+    }
+    // A stream made elsewhere has no name known here: refused, not guessed.
+    const std::string other = path("other");
+    std::FILE* file = std::fopen(other.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    {
+        OlderWindows older;
+        EXPECT_FALSE(platform::set_file_attributes(file, platform::attribute_readonly));
+    }
+    std::fclose(file);
+    EXPECT_EQ(::GetFileAttributesA(other.c_str()) & FILE_ATTRIBUTE_READONLY, 0U);
+}
+
+TEST_F(PlatformWin32, TempThatTheCodePageCannotHoldTakesItsShortForm) {
+    const char* kept = std::getenv("TEMP");
+    const std::string before = kept != nullptr ? kept : "";
+    const std::wstring folder = dir_.wstring() + L"\\\u0141ukasz";  // "Łukasz"
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"TEMP", folder.c_str()));
+    ASSERT_EQ(::_wputenv((L"TEMP=" + folder).c_str()), 0);
+    std::string lossy;
+    ASSERT_FALSE(platform::exact_ansi_text(folder.c_str(), lossy));
+
+    platform::exact_temp_variable();
+    const char* temp = std::getenv("TEMP");
+    ASSERT_NE(temp, nullptr);
+    const std::string now = temp;
+    ::_putenv(("TEMP=" + before).c_str());
+    ::SetEnvironmentVariableA("TEMP", before.c_str());
+    // The same folder by its short name: never "Lukasz", a best-fit name of another.
+    EXPECT_EQ(now.find("Lukasz"), std::string::npos) << now;
+    const DWORD attributes = ::GetFileAttributesA(now.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << now;
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0U);
+    std::vector<wchar_t> full(32768);
+    std::vector<wchar_t> now_wide(32768);
+    ASSERT_GT(::MultiByteToWideChar(CP_ACP, 0, now.c_str(), -1, now_wide.data(), static_cast<int>(now_wide.size())),
+              0);
+    ASSERT_GT(::GetLongPathNameW(now_wide.data(), full.data(), static_cast<DWORD>(full.size())), 0U);
+    EXPECT_EQ(std::wstring(full.data()), folder);
+}
+
+TEST(PlatformWin32Names, WhyAPathHasNoFormInTheCodePage) {
+    const std::wstring long_name = L"C:\\" + std::wstring(300, L'x') + L"\\setup.exe";  // no such file: no short form
+    const std::wstring polish = L"C:\\no-such-\u0141\u00f3d\u017a\\setup.exe";
+    struct Case {
+        std::wstring path;
+        std::string problem;
+    } cases[] = {
+        {long_name, "is longer than 255 characters"},
+        {polish, "has characters that the system's code page cannot hold"},
+        {L"C:\\plain\\setup.exe", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::ansi_path_problem(c.path.c_str(), platform::longest_program_path), c.problem);
+    }
+    EXPECT_EQ(platform::own_module_path_problem(platform::longest_program_path), "");
+}
 namespace {
 
 // A file held open without sharing, as a viewer holds its document: replacing

@@ -112,4 +112,9 @@ std::FILE* open_for_append(const char* path) {
 
 std::FILE* open_null_sink() { return std::fopen("/dev/null", "wb"); }
 
+int system_refuses_image_target(const char*) {
+    // Nothing beyond the rules every system shares.
+    return 0;
+}
+
 }  // namespace platform

@@ -12,17 +12,11 @@ namespace platform {
 
 namespace detail {
 
-// The archive and the path records hold at most 255 characters; a longer
-// module name would come back cut, naming another file, so it counts as unknown.
-constexpr DWORD longest_module_name = 255;
-
 std::string read_own_executable_path() {
-    char buffer[longest_module_name + 2];
-    const DWORD n = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (n == 0 || n > longest_module_name) {
-        return {};
-    }
-    return std::string(buffer, n);
+    std::string path;
+    // A longer name is taken in its short form, else it counts as unknown.
+    own_module_path(longest_program_path, path);
+    return path;
 }
 
 std::int32_t read_timezone_bias() {

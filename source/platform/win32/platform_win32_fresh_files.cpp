@@ -92,7 +92,18 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
 }
 
 std::string error_text(int error) {
-    return std::strerror(error);
+    switch (error) {
+    case error_device_name:
+        return "a name that Windows keeps for a device in every folder, not a file";
+    case error_drive_name:
+        return "a drive's name, not a file's (a diskette goes to a removable drive, such as A:)";
+    case error_read_only_file:
+        return "a read-only file; clear its read-only attribute to replace it";
+    case error_own_program:
+        return "this setup program's own file";
+    default:
+        return std::strerror(error);
+    }
 }
 
 bool private_temp_directory(std::string&) {

@@ -45,6 +45,58 @@ HANDLE handle_of(std::FILE* file) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
 }
 
+// The names create_new_file gave its latest files, for the systems that set a
+// file's attributes only by name (before Windows Vista). A few suffice: a
+// file's attributes are set soon after it is made.
+struct MadeFile {
+    std::FILE* file;
+    std::string path;
+};
+constexpr std::size_t remembered_files = 8;
+MadeFile made_files[remembered_files];
+std::size_t next_made_file = 0;
+
+void remember_made_file(std::FILE* file, const char* path) {
+    for (MadeFile& made : made_files) {
+        if (made.file == file) {
+            made.path = path;
+            return;
+        }
+    }
+    made_files[next_made_file] = {file, path};
+    next_made_file = (next_made_file + 1) % remembered_files;
+}
+
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The name the open file was made under, when that name still leads to it (a
+// stream of the same address may since stand for another file).
+const std::string* made_file_name(std::FILE* file, HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION open{};
+    if (!::GetFileInformationByHandle(handle, &open)) {
+        return nullptr;
+    }
+    for (const MadeFile& made : made_files) {
+        if (made.file != file || made.path.empty()) {
+            continue;
+        }
+        // Windows 95/98/Me know no sharing of deletion: read and write only.
+        const HANDLE named = ::CreateFileA(made.path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr);
+        if (named == INVALID_HANDLE_VALUE) {
+            return nullptr;
+        }
+        BY_HANDLE_FILE_INFORMATION there{};
+        const bool same = ::GetFileInformationByHandle(named, &there) && same_identity(open, there);
+        ::CloseHandle(named);
+        return same ? &made.path : nullptr;
+    }
+    return nullptr;
+}
+
 bool file_identity(const char* path, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
     const HANDLE h = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
@@ -136,7 +188,9 @@ std::FILE* create_new_file(const char* path) {
         }
         ::DeleteFileA(path);
         errno = error;
+        return nullptr;
     }
+    remember_made_file(file, path);
     return file;
 }
 
@@ -144,8 +198,7 @@ bool same_file(const char* path, const char* other) {
     BY_HANDLE_FILE_INFORMATION a{};
     BY_HANDLE_FILE_INFORMATION b{};
     return file_identity(path, 0, a) && file_identity(other, FILE_FLAG_OPEN_REPARSE_POINT, b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+           same_identity(a, b);
 }
 
 bool set_file_time(std::FILE* file, const LocalTime& local) {
@@ -167,7 +220,20 @@ bool set_file_attributes(std::FILE* file, std::uint32_t attributes) {
     if (info.FileAttributes == 0) {
         info.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // zero would mean "unchanged"
     }
-    return ::SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info) != 0;
+    // Windows Vista and later set them through the open file; before, only a
+    // name can take them: the one the file was made under.
+    using SetFileInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+    const auto set_information =
+        system_function_as<SetFileInformationFunction>("kernel32.dll", "SetFileInformationByHandle");
+    if (set_information != nullptr) {
+        return set_information(h, FileBasicInfo, &info, sizeof info) != 0;
+    }
+    const std::string* name = made_file_name(file, h);
+    if (name == nullptr) {
+        ::SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    return ::SetFileAttributesA(name->c_str(), info.FileAttributes) != 0;
 }
 
 bool copy_mode_and_owner(std::FILE* file, const char* from) {
@@ -186,6 +252,34 @@ bool copy_mode_and_owner(std::FILE* file, const char* from) {
 }
 
 std::FILE* open_null_sink() { return std::fopen("NUL", "wb"); }
+
+int system_refuses_image_target(const char* path) {
+    // NUL, CON, COM1, nul.img, CON.txt: the device, in any folder; "\\\\.\\"
+    // and "\\\\?\\" name the system's devices themselves.
+    if (is_reserved_device_name(path) || std::strncmp(path, "\\\\.\\", 4) == 0 ||
+        std::strncmp(path, "\\\\?\\", 4) == 0) {
+        return error_device_name;
+    }
+    // "C:" is the current folder of drive C:, "C:\" its root: no file name.
+    const std::size_t length = std::strlen(path);
+    const bool letter = length >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+    if (letter && (length == 2 || (length == 3 && (path[2] == '\\' || path[2] == '/')))) {
+        return error_drive_name;
+    }
+    const DWORD attributes = ::GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return EISDIR;
+        }
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            return error_read_only_file;  // the user's "do not touch"
+        }
+        if (!executable_path().empty() && same_file(executable_path().c_str(), path)) {
+            return error_own_program;
+        }
+    }
+    return 0;
+}
 
 std::FILE* open_for_append(const char* path) {
     // Only an ordinary file (or a new one) takes the lines; a link is not followed.

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "image_file_types.h"
 #include "platform.h"
+#include "platform_win32.h"
 
 namespace {
 
@@ -261,8 +261,8 @@ void CWin32View::create_control(const ControlDescription& d) {
         break;
     case ControlKind::progress_bar:
         // Visual styles draw the bar in their own colour; without a theme the
-        // set-bar-colour message takes effect. Single spaces, not empty strings.
-        ::SetWindowTheme(made, L" ", L" ");
+        // set-bar-colour message takes effect.
+        platform::switch_off_visual_style(made);
         ::SendMessageA(made, PBM_SETRANGE32, 0, d.range_max);
         break;
     default:

@@ -2,11 +2,9 @@
 // output goes to the console that started the program.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "cwin32view.h"
 #include "platform.h"
@@ -16,36 +14,41 @@
 
 namespace {
 
-// A program of the window subsystem starts without a console of its own; the
-// unattended mode writes to the one it was started from, unless its output
-// was redirected already.
-void use_parent_console() {
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        return;
-    }
-    struct Stream {
-        DWORD handle;
-        std::FILE* file;
-        const char* device;
-        const char* mode;
-    } streams[] = {{STD_OUTPUT_HANDLE, stdout, "CONOUT$", "w"},
-                   {STD_ERROR_HANDLE, stderr, "CONOUT$", "w"},
-                   {STD_INPUT_HANDLE, stdin, "CONIN$", "r"}};
-    for (const Stream& s : streams) {
-        const HANDLE h = ::GetStdHandle(s.handle);
-        if (h == nullptr || h == INVALID_HANDLE_VALUE || ::_fileno(s.file) < 0) {
-            std::freopen(s.device, s.mode, s.file);
-        }
-    }
-}
-
 CWin32View* the_view = nullptr;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Manuals go to the temporary folder the system names, never to another
+    // one that a best-fit name of it leads to.
+    platform::exact_temp_variable();
+    // Without a path of its own in the code page the program cannot open its
+    // archive: say why, never "corrupted" about a file of no name.
+    if (platform::executable_path().empty()) {
+        const std::string text = "The path of this setup.exe " +
+                                 platform::own_module_path_problem(platform::longest_program_path) +
+                                 ". Move it to a folder with a shorter name of plain letters and start it again.";
+        if (argc > 1) {
+            platform::attach_parent_console();
+            std::fprintf(stderr, "quillon-setup: %s\n", text.c_str());
+        } else {
+            ::MessageBoxA(nullptr, text.c_str(), "Error", MB_OK);
+        }
+        return 1;
+    }
     if (argc > 1) {
-        use_parent_console();
+        // A program of the window subsystem starts without a console of its
+        // own; the unattended mode writes to the one it was started from.
+        platform::attach_parent_console();
+        std::string lossy;
+        if (!platform::exact_arguments(argc, argv, lossy)) {
+            // A best-fit name ("Lukasz.img" for "Łukasz.img") is another file.
+            std::fprintf(stderr,
+                         "quillon-setup: %s: this name has characters that the system's code page cannot hold; "
+                         "use a name without them\n",
+                         lossy.c_str());
+            return 2;
+        }
         return quillon_unattended(argc, argv);
     }
 

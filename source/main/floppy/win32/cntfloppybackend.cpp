@@ -1,7 +1,7 @@
 #include "cntfloppybackend.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -13,16 +13,19 @@ bool sector_aligned(const void* buffer) {
 }
 
 // Memory the uncached device accepts, for callers' buffers that it does not.
+// Aligned by hand: the runtime's aligned allocation (_aligned_malloc) is not
+// in the C runtime of Windows 98 and 2000.
 struct AlignedBuffer {
     explicit AlignedBuffer(std::size_t size)
-        : data(size == 0 ? nullptr : ::operator new(size, std::align_val_t{floppy_sector_size}, std::nothrow)) {}
-    ~AlignedBuffer() {
-        if (data != nullptr) {
-            ::operator delete(data, std::align_val_t{floppy_sector_size});
-        }
-    }
+        : block(size == 0 ? nullptr : std::malloc(size + floppy_sector_size - 1)),
+          data(block == nullptr ? nullptr
+                                : reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(block) +
+                                                           floppy_sector_size - 1) /
+                                                          floppy_sector_size * floppy_sector_size)) {}
+    ~AlignedBuffer() { std::free(block); }
     AlignedBuffer(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    void* block;
     void* data;
 };
 
@@ -103,4 +106,21 @@ bool CNtFloppyBackend::write_sectors(FloppyHandle handle, char, std::uint32_t st
 
 void CNtFloppyBackend::close(FloppyHandle handle, char) {
     calls_.close_handle(reinterpret_cast<HANDLE>(handle));
+}
+
+std::vector<FloppyDrive> CNtFloppyBackend::find_drives() {
+    return win32_find_drives(calls_, direct_access());
+}
+
+bool CNtFloppyBackend::names_device(const std::string& path) {
+    return win32_diskette_letter(calls_, win32_drive_letter(path));
+}
+
+FloppyHandle CNtFloppyBackend::open_device(const std::string& device, int& error) {
+    const char letter = win32_drive_letter(device);
+    if (letter == 0) {
+        error = ERROR_INVALID_NAME;
+        return floppy_invalid_handle;
+    }
+    return open_exclusive(letter, error);
 }

@@ -22,6 +22,10 @@ public:
     bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
                        const void* buffer, int& error) override;
     void close(FloppyHandle handle, char drive) override;
+    // The removable drives, and a drive named as "A:", "A:\\" or "\\.\A:".
+    std::vector<FloppyDrive> find_drives() override;
+    bool names_device(const std::string& path) override;
+    FloppyHandle open_device(const std::string& device, int& error) override;
 
 private:
     bool transfer(FloppyHandle handle, std::uint32_t start, std::uint32_t count, void* buffer, bool write,

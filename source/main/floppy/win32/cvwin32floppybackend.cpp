@@ -1,5 +1,8 @@
 #include "cvwin32floppybackend.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 // Drive numbers: the generic IOCTL and the reset count A: as 1, the
@@ -10,6 +13,36 @@ std::uint32_t drive_from_one(char drive) {
 std::uint32_t drive_from_zero(char drive) {
     return static_cast<std::uint32_t>(drive - 'A');
 }
+
+// VWIN32 takes the packet's buffer as a flat 32-bit address. Wine's emulation
+// reads the packet's last two bytes, the address's upper half, as a segment
+// selector as well, as for a 16-bit caller's far pointer: an upper half with
+// bit 2 set names its local descriptor table, and Wine then moves the transfer
+// to that segment's base plus the address. An address with bit 18 clear means
+// the same to both, so the packet only ever carries such an address.
+constexpr std::uintptr_t selector_table_bit = std::uintptr_t{1} << 18;
+
+bool reads_as_flat_address(const void* buffer) {
+    return (reinterpret_cast<std::uintptr_t>(buffer) & selector_table_bit) == 0;
+}
+
+// A stretch of `size` bytes at such an address. Every other 256 KiB of the
+// address space has bit 18 clear: a block 256 KiB longer holds one.
+struct FlatAddressBuffer {
+    explicit FlatAddressBuffer(std::size_t size) : block(size == 0 ? nullptr : std::malloc(size + selector_table_bit)) {
+        if (block != nullptr) {
+            const auto start = reinterpret_cast<std::uintptr_t>(block);
+            data = reinterpret_cast<void*>(reads_as_flat_address(block)
+                                               ? start
+                                               : (start + selector_table_bit) & ~(selector_table_bit - 1));
+        }
+    }
+    ~FlatAddressBuffer() { std::free(block); }
+    FlatAddressBuffer(const FlatAddressBuffer&) = delete;
+    FlatAddressBuffer& operator=(const FlatAddressBuffer&) = delete;
+    void* block;
+    void* data = nullptr;
+};
 
 }  // namespace
 
@@ -53,19 +86,36 @@ bool CVwin32FloppyBackend::transfer(FloppyHandle handle, char drive, std::uint32
         error = ERROR_INVALID_PARAMETER;
         return false;
     }
+    const std::size_t bytes = std::size_t{count} * floppy_sector_size;
+    void* io = buffer;
+    FlatAddressBuffer bounce(reads_as_flat_address(buffer) ? 0 : bytes);
+    if (!reads_as_flat_address(buffer)) {
+        if (bounce.data == nullptr) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        io = bounce.data;
+        if (write) {
+            std::memcpy(io, buffer, bytes);
+        }
+    }
+
     DISKIO packet{};
     packet.dwStartSector = start;
     packet.wSectors = static_cast<std::uint16_t>(count);
-    packet.dwBuffer = static_cast<std::uint32_t>(address);
+    packet.dwBuffer = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(io));
 
     DIOC_REGISTERS registers{};
-    registers.reg_EAX = drive_from_zero(drive);
+    registers.reg_EAX = drive_from_zero(letter_of(drive));
     registers.reg_EBX = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&packet));
     registers.reg_ECX = absolute_disk_packet;
     if (!dos_call(reinterpret_cast<HANDLE>(handle), write ? vwin32_dioc_dos_int26 : vwin32_dioc_dos_int25,
                   registers)) {
         error = write ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
         return false;
+    }
+    if (!write && io != buffer) {
+        std::memcpy(buffer, io, bytes);
     }
     return true;
 }
@@ -84,7 +134,7 @@ void CVwin32FloppyBackend::forget_cached(FloppyHandle handle, char drive, std::u
     DIOC_REGISTERS reset{};
     reset.reg_EAX = dos_reset_drive;
     reset.reg_ECX = reset_flush_and_invalidate;
-    reset.reg_EDX = drive_from_one(drive);
+    reset.reg_EDX = drive_from_one(letter_of(drive));
     dos_call(reinterpret_cast<HANDLE>(handle), vwin32_dioc_dos_ioctl, reset);
 }
 
@@ -93,7 +143,28 @@ void CVwin32FloppyBackend::close(FloppyHandle handle, char drive) {
     DIOC_REGISTERS unlock{};
     unlock.reg_EAX = dos_generic_block_ioctl;
     unlock.reg_ECX = ioctl_unlock_logical_volume;
-    unlock.reg_EBX = drive_from_one(drive);
+    unlock.reg_EBX = drive_from_one(letter_of(drive));
     dos_call(device, vwin32_dioc_dos_ioctl, unlock);  // released with the handle in any case
     calls_.close_handle(device);
+}
+
+std::vector<FloppyDrive> CVwin32FloppyBackend::find_drives() {
+    return win32_find_drives(calls_, direct_access());
+}
+
+bool CVwin32FloppyBackend::names_device(const std::string& path) {
+    return win32_diskette_letter(calls_, win32_drive_letter(path));
+}
+
+FloppyHandle CVwin32FloppyBackend::open_device(const std::string& device, int& error) {
+    const char letter = win32_drive_letter(device);
+    if (letter == 0) {
+        error = ERROR_INVALID_NAME;
+        return floppy_invalid_handle;
+    }
+    const FloppyHandle handle = open_exclusive(letter, error);
+    // The transfers and the close of a drive opened by its device name come
+    // without its letter, which every service here needs.
+    device_drive_ = handle == floppy_invalid_handle ? 0 : letter;
+    return handle;
 }

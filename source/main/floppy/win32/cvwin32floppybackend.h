@@ -58,10 +58,16 @@ public:
     // next read comes from the medium.
     void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count) override;
     void close(FloppyHandle handle, char drive) override;
+    // The removable drives, and a drive named as "A:", "A:\\" or "\\.\A:".
+    std::vector<FloppyDrive> find_drives() override;
+    bool names_device(const std::string& path) override;
+    FloppyHandle open_device(const std::string& device, int& error) override;
 
 private:
     bool dos_call(HANDLE device, DWORD code, DIOC_REGISTERS& registers);
     bool transfer(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count, void* buffer,
                   bool write, int& error);
+    char letter_of(char drive) const { return drive != 0 ? drive : device_drive_; }
     CWin32FloppyCalls& calls_;
+    char device_drive_ = 0;
 };

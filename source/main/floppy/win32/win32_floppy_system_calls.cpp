@@ -22,6 +22,8 @@ public:
         return ::DeviceIoControl(device, code, in, in_size, out, out_size, returned, nullptr);
     }
     BOOL close_handle(HANDLE object) override { return ::CloseHandle(object); }
+    DWORD logical_drives() override { return ::GetLogicalDrives(); }
+    UINT drive_type(const char* root) override { return ::GetDriveTypeA(root); }
     DWORD last_error() override { return ::GetLastError(); }
 };
 
