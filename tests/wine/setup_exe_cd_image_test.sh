@@ -104,7 +104,9 @@ click 200 287  # "Build a Quillon Setup Diskette"
 click 440 336  # Next
 click 185 155  # the drive list
 xdotool key Home Down Down Return  # "Image file..."
-sleep 0.3
+# A press within a double-click's time of the page change is taken for the
+# second click of a double-click: a user looks at the page first.
+sleep 0.7
 click 440 336  # Next
 wait_for "the save dialog" xdotool search --onlyvisible --name '^Save As$'
 dialog=$(xdotool search --onlyvisible --name '^Save As$' | head -n 1)

@@ -82,6 +82,9 @@ wait_until "page 2 was not shown" page2_shown
 xdotool windowfocus --sync "$win"
 click 200 157  # the drive list
 xdotool key End Return  # its last entry, "Image file..."
+# A press within a double-click's time of the page change is taken for the
+# second click of a double-click: a user looks at the page first.
+sleep 0.7
 click 440 336  # Next
 dialog_title='^Save the Quillon Setup diskette image$'
 wait_until "Next with \"Image file...\" brought no save dialog" window_present "$dialog_title"
