@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 
@@ -527,6 +528,25 @@ TEST_F(QarcHostile, UpgradeTableOfOlderProgramsThatLie) {
         }
         EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
     }
+}
+
+// A signal that ends an upgrade while it copies the host into the new file
+// (here the file size limit's) takes that file with it; the program stays.
+TEST_F(QarcHostile, ASignalDuringAnUpgradeLeavesTheProgramAndNoTemporaryFile) {
+    const Bytes host = noise_bytes(150000, 64);
+    const Bytes bytes = build_archive(Form::tecmp2, host, {stored_member("diskbldr.img", text_bytes(3000, 65))},
+                                      false).bytes;
+    const std::string path = write_archive("setup.exe", bytes);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    // 64 blocks of at most 1 KiB: the copy of the 150,000-byte host exceeds it.
+    const QarcRun r = qarc("upgrade " + shell_quoted(path), "ulimit -c 0; ulimit -f 64;");
+    EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.out << r.err;
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+    EXPECT_EQ(read_bytes(path), bytes);
+    EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
 }
 
 // Archives whose directory lies about the data: members that share one

@@ -1,6 +1,7 @@
 #include <new>
 
 #include "ccompressfile_internal.h"
+#include "platform_files.h"
 
 // Ends the open state and releases the directory; when a rewrite was
 // prepared, first stores the archive again in the current form.
@@ -26,6 +27,9 @@ std::int16_t ccf_close(CCompressFile& f) {
     } else {
         ccf_detail::rewrite(f, buffer.get());
     }
+    // The temporary file has taken the archive's name or is gone.
+    platform::forget_on_signal(f.tempsignalslot);
+    f.tempsignalslot = -1;
     buffer.reset();
     for (std::int32_t slot = 0; slot < ccf_maxentries; ++slot) {
         ccf_freeentry(f, static_cast<std::int16_t>(slot));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ccompressfile_internal.h"
+#include "platform_files.h"
 
 // Prepares a rewrite: a fresh temporary file beside the archive, named after
 // it (".NAME.XXXXXX.tmp"), receives the host prefix. The archive itself is
@@ -36,6 +37,7 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
             ops.remove(temp.c_str());
         }
     } else {
+        f.tempsignalslot = platform::remove_on_signal(f.temppath.path);
         bool copied = true;
         if (f.archivefile != nullptr) {
             // A trailer whose prefix length stops short of the archive would
@@ -59,6 +61,8 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
         } else {
             f.oserror = error;
             ops.remove(f.temppath.path);
+            platform::forget_on_signal(f.tempsignalslot);
+            f.tempsignalslot = -1;
             f.result = ccf_errortempfile;
         }
     }

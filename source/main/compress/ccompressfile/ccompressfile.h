@@ -168,6 +168,9 @@ public:
     std::FILE* tempfile = nullptr;
     CPath archivepath;
     CPath temppath;
+    // The rewrite's temporary file, named to the signal clean-up while it
+    // exists, so that a terminating signal does not leave it behind.
+    int tempsignalslot = -1;
     std::uint8_t isopen = 0;
     std::uint8_t modified = 0;
     std::uint8_t hascrctrailer = 0;
