@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -189,6 +189,64 @@ char typed_drive_letter(const std::string& name) {
     return static_cast<char>(name[0] >= 'a' ? name[0] - 'a' + 'A' : name[0]);
 }
 
+// A cursor over a name for the few shapes of device names below. (No
+// <regex>: it would bring the C++ locale machinery into setup.exe, doubling it.)
+class NameCursor {
+public:
+    explicit NameCursor(std::string_view name) : rest_(name) {}
+    bool take(std::string_view text) {
+        if (rest_.substr(0, text.size()) != text) {
+            return false;
+        }
+        rest_.remove_prefix(text.size());
+        return true;
+    }
+    // One or more characters from first to last.
+    bool take_run(char first, char last) {
+        std::size_t n = 0;
+        while (n < rest_.size() && rest_[n] >= first && rest_[n] <= last) {
+            ++n;
+        }
+        rest_.remove_prefix(n);
+        return n > 0;
+    }
+    bool take_digits() { return take_run('0', '9'); }
+    bool at_end() const { return rest_.empty(); }
+    // An optional partition: "" or "p" and digits.
+    bool partition_to_end() { return at_end() || (take("p") && take_digits() && at_end()); }
+
+private:
+    std::string_view rest_;
+};
+
+// A drive letter with or without its colon, or a Linux block device's name:
+// fd0, sda1, vdb, xvda, sr0, loop0, mmcblk0p1, nvme0n1p2.
+bool is_device_name(std::string_view name) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if ((name.size() == 1 || (name.size() == 2 && name[1] == ':')) && letter(name[0])) {
+        return true;
+    }
+    const auto shape = [&](auto rule) {
+        NameCursor cursor(name);
+        return rule(cursor);
+    };
+    return shape([](NameCursor& c) { return c.take("fd") && c.take_digits() && c.at_end(); }) ||
+           shape([&](NameCursor& c) {
+               return !name.empty() && std::string_view("hsv").find(name[0]) != std::string_view::npos &&
+                      c.take(name.substr(0, 1)) && c.take("d") && c.take_run('a', 'z') &&
+                      (c.take_digits() || true) && c.at_end();
+           }) ||
+           shape([](NameCursor& c) {
+               return c.take("xvd") && c.take_run('a', 'z') && (c.take_digits() || true) && c.at_end();
+           }) ||
+           shape([](NameCursor& c) { return c.take("sr") && c.take_digits() && c.at_end(); }) ||
+           shape([](NameCursor& c) { return c.take("loop") && c.take_digits() && c.at_end(); }) ||
+           shape([](NameCursor& c) { return c.take("mmcblk") && c.take_digits() && c.partition_to_end(); }) ||
+           shape([](NameCursor& c) {
+               return c.take("nvme") && c.take_digits() && c.take("n") && c.take_digits() && c.partition_to_end();
+           });
+}
+
 // True when name, which names no drive, was most likely meant as one: a
 // letter without its colon, a drive with blanks around it, or a device's
 // name without its folder, where nothing stands at that name yet. A path
@@ -206,11 +264,7 @@ bool looks_like_a_drive(const std::string& name) {
     if (name.find_first_of("/\\") != std::string::npos) {
         return false;
     }
-    static const std::regex device_name(
-        "[A-Za-z]:?|fd[0-9]+|[hsv]d[a-z]+[0-9]*|xvd[a-z]+[0-9]*|sr[0-9]+|loop[0-9]+|mmcblk[0-9]+(p[0-9]+)?|"
-        "nvme[0-9]+n[0-9]+(p[0-9]+)?",
-        std::regex::extended);
-    return std::regex_match(trimmed, device_name);
+    return is_device_name(trimmed);
 }
 
 int bad_arguments(const std::string& why) {

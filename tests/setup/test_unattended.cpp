@@ -153,6 +153,9 @@ TEST_F(Unattended, DriveLettersAreTakenAsTypedAndNamesThatLookLikeDrivesAreRefus
     };
     for (const Case& c : {Case{"A", "looks like a drive"}, Case{"b", "looks like a drive"},
                           Case{"fd0", "looks like a drive"}, Case{"sdb", "looks like a drive"},
+                          Case{"sda1", "looks like a drive"}, Case{"xvda", "looks like a drive"},
+                          Case{"sr0", "looks like a drive"}, Case{"loop7", "looks like a drive"},
+                          Case{"mmcblk0p1", "looks like a drive"}, Case{"nvme0n1p2", "looks like a drive"},
                           Case{" A:", "looks like a drive"}, Case{"A: ", "looks like a drive"},
                           Case{"C:", "C: is not a diskette drive"}, Case{"z:\\", "not a diskette drive"}}) {
         SCOPED_TRACE(c.target);
@@ -162,10 +165,14 @@ TEST_F(Unattended, DriveLettersAreTakenAsTypedAndNamesThatLookLikeDrivesAreRefus
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(names_in(scratch), names);
     }
-    // With a folder part, such a name is an image file.
-    const Outcome file = unattended({"--build-diskette", "./fd0"});
-    EXPECT_EQ(file.status, 0) << file.err;
-    EXPECT_EQ(read_bytes(scratch / "fd0"), expected_diskette);
+    // With a folder part, such a name is an image file; so is a name of
+    // another shape.
+    for (const char* image : {"./fd0", "sd", "nvme0", "loop", "fd0.img"}) {
+        SCOPED_TRACE(image);
+        const Outcome file = unattended({"--build-diskette", image});
+        EXPECT_EQ(file.status, 0) << file.err;
+        EXPECT_EQ(read_bytes(scratch / image), expected_diskette);
+    }
     // And so is a file that is there: the user's own.
     write_bytes(scratch / "b", Bytes{'o', 'l', 'd'});
     const Outcome there = unattended({"--build-diskette", "b"});

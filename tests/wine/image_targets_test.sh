@@ -23,7 +23,7 @@ printf 'keep me\n' >"$work/readonly.img"
 before=$(md5sum <"$work/setup.exe")
 
 device="a name that Windows keeps for a device"
-drive="a drive's name, not a file's"
+drive="is not a diskette drive; the diskette drives are A: and B:"
 # target | the reason the message gives
 cases=(
   "NUL|$device" "CON|$device" "COM1|$device" "LPT1|$device" "AUX|$device"
@@ -40,8 +40,13 @@ for entry in "${cases[@]}"; do
   output=$(cd "$work" && wine "$work/setup.exe" --build-diskette "$target" 2>&1 | tr -d '\r')
   status=$?
   set -e
-  [ "$status" -eq 1 ] || fail "$target: ended with $status, not 1: $output"
-  grep -qF "Unable to create the image file." <<<"$output" || fail "$target: $output"
+  if [ "$reason" = "$drive" ]; then
+    # A drive other than A: or B: is a mistyped argument.
+    [ "$status" -eq 2 ] || fail "$target: ended with $status, not 2: $output"
+  else
+    [ "$status" -eq 1 ] || fail "$target: ended with $status, not 1: $output"
+    grep -qF "Unable to create the image file." <<<"$output" || fail "$target: $output"
+  fi
   grep -qF "$reason" <<<"$output" || fail "$target: the reason is not '$reason': $output"
   leftovers=$(find "$work" -name '*.tmp' | head -n 1)
   [ -z "$leftovers" ] || fail "$target: $leftovers was left behind"

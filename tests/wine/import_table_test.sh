@@ -3,7 +3,8 @@
 # (permitted_imports.tsv): every imported function must be listed as "import"
 # or "stub" under its library, so that the program starts on Windows 98 SE;
 # a function listed as "lookup" must not be imported at all, and its name
-# must be in the program for the run-time lookup.
+# must be in the program for the run-time lookup. The program also stays
+# under 1 MiB.
 #   import_table_test.sh OBJDUMP SETUP_EXE TABLE
 set -euo pipefail
 objdump=$1
@@ -36,6 +37,13 @@ while IFS=$'\t' read -r dll function; do
     status=1
   fi
 done <<<"$looked_up"
+# A download for slow lines and old machines: the program with its payload
+# stays under 1 MiB (a stray C++ facility such as <regex> doubles it).
+size=$(stat -c %s "$exe")
+if [ "$size" -ge 1048576 ]; then
+  echo "setup.exe is $size bytes, not under 1 MiB" >&2
+  status=1
+fi
 count=$(wc -l <<<"$imports")
 [ "$status" -eq 0 ] && echo "setup.exe imports $count functions, all permitted on Windows 98 SE"
 exit "$status"

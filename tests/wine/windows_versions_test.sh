@@ -84,8 +84,9 @@ for version in win98 win2k winxp win10; do
     set -e
     [ "$status" -eq 0 ] ||
       fail "$version: --build-diskette $target ended with $status: $(grep -v ':trace:' "$work/trace.txt")"
-    grep -qF "Wrote the Quillon Setup diskette to $target." "$work/out.txt" ||
+    grep -qF "quillon-setup: Wrote the Quillon Setup diskette to $target." "$work/trace.txt" ||
       fail "$version: no report of the diskette written to $target"
+    [ ! -s "$work/out.txt" ] || fail "$version: the build wrote to standard output: $(cat "$work/out.txt")"
     cmp "$image" "$demo" >/dev/null || fail "$version: the diskette in $target differs from the demo diskette"
     writes=$(grep -c "Control 'VWIN32_DIOC_DOS_INT26'" "$work/trace.txt" || true)
     locks=$(grep -c "Control 'VWIN32_DIOC_DOS_IOCTL': eax=0x0000440d, ebx=0x00000001, ecx=0x0000084a" "$work/trace.txt" || true)
