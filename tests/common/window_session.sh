@@ -2,8 +2,10 @@
 # them. The sourcing script has set `work` (its temporary folder) and `limit`
 # (the seconds a wait may take) and defined `fail MESSAGE`, which ends the
 # test. `window_search_options` are the options `find_window` gives xdotool
-# (`--onlyvisible` where a withdrawn window must not count).
+# (`--onlyvisible` where a withdrawn window must not count); `click_settle` the
+# seconds a click is given to take effect.
 window_search_options=()
+click_settle=0
 xvfb_pid=""
 
 # Ends the test when a tool it runs is missing.
@@ -50,6 +52,11 @@ wait_until() {  # WHAT COMMAND...
   done
   fail "$what (waited ${limit}s)"
 }
+wait_for() {  # WHAT COMMAND...
+  local what=$1
+  shift
+  wait_until "timed out waiting for $what" "$@"
+}
 
 # The first window whose caption matches PATTERN, or nothing.
 find_window() {  # PATTERN
@@ -61,6 +68,7 @@ window_gone() { [ -z "$(find_window "$1")" ]; }
 # Clicks the point X,Y of the client area of the window in `win`.
 click() {  # X Y
   xdotool mousemove --window "$win" "$1" "$2" click 1
+  [ "$click_settle" = 0 ] || sleep "$click_settle"
 }
 
 # The whole screen into FILE, for a failure to be looked at.
