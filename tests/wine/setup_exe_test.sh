@@ -14,15 +14,12 @@ setup_exe=$(readlink -f "$1")
 demo=$(readlink -f "$2")
 boot_test=$(readlink -f "$3")
 banner_2x=${4:+$(readlink -f "$4")}  # the banner drawn for 200 %, compared at 192 dpi
-: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the Windows tests}"
-export WINEDEBUG=${WINEDEBUG:--all}
 limit=${SETUP_TEST_LIMIT:-60}
 source "$(dirname "$(readlink -f "$0")")/../common/window_session.sh"
 window_search_options=(--onlyvisible)
 click_settle=0.3
+prepare_wine_prefix
 
-# The window's fonts, as Windows has them.
-"$(dirname "$(readlink -f "$0")")/install_fonts.sh"
 work=$(mktemp -d "$(dirname "$setup_exe")/setup-test.XXXXXX")
 program=""
 link=$WINEPREFIX/dosdevices/a::
