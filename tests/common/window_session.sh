@@ -31,6 +31,26 @@ start_xvfb() {  # [SCREEN]
   unset WAYLAND_DISPLAY
 }
 
+# Ends the program in `app_pid` and the private X server, each waited for.
+end_session() {
+  if [ -n "${app_pid:-}" ] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+
+# The end of the program's output (in $work/program.log), shown on a failure.
+show_program_log() {
+  if [ -s "$work/program.log" ]; then
+    echo "-- the program's output:" >&2
+    tail -n 20 "$work/program.log" >&2
+  fi
+}
+
 # The session's display when it works (Wine's desktop process keeps the
 # display it started with), else a private one.
 use_session_display() {  # [SCREEN]

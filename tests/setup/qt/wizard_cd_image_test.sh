@@ -20,20 +20,13 @@ require_tools Xvfb xdotool import convert xorriso
 work=$(mktemp -d)
 app_pid=""
 cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_session
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
-  [ -s "$work/program.log" ] && { echo "-- the program's output:" >&2; tail -n 20 "$work/program.log" >&2; }
+  show_program_log
   exit 1
 }
 # Page 1 shows pure blue text on its panel (the install note); page 2 none.

@@ -29,14 +29,7 @@ require_tools Xvfb xdotool import convert mkfs.fat
 work=$(mktemp -d)
 app_pid=""
 cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_session
   if [ -n "${WIZARD_TEST_SCREENSHOTS:-}" ]; then
     mkdir -p "$WIZARD_TEST_SCREENSHOTS" && cp "$work"/*.png "$WIZARD_TEST_SCREENSHOTS"/ 2>/dev/null || true
   fi
@@ -46,10 +39,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  if [ -s "$work/program.log" ]; then
-    echo "-- the program's output:" >&2
-    tail -n 20 "$work/program.log" >&2
-  fi
+  show_program_log
   exit 1
 }
 
