@@ -11,15 +11,8 @@ set -euo pipefail
 
 build=$1
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-for tool in desktop-file-validate appstreamcli identify; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
-done
+source "$(dirname "$(readlink -f "$0")")/test_preamble.sh"
+require_tools desktop-file-validate appstreamcli identify
 
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 share=$work/root/usr/share

@@ -15,12 +15,7 @@ build=$1
 expected=$2
 version=$3
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/test_preamble.sh"
 
 # The files under a folder, one a line, relative to it, sorted.
 files_under() {

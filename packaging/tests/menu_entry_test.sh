@@ -19,21 +19,13 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-for tool in Xvfb xdotool dex import compare identify; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
-done
+source "$(dirname "$(readlink -f "$0")")/../../tests/common/window_session.sh"
+require_tools Xvfb xdotool dex import compare identify
 
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_session
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -41,16 +33,8 @@ trap cleanup EXIT
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 prefix=$work/root/usr
 
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq $((limit * 10))); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "the X server did not start"; }
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "the X server gave no display number within ${limit}s"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_xvfb 1024x768x24
+unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work/runtime" XDG_STATE_HOME="$work/state" HOME="$work/home"
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 export XDG_DATA_DIRS="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"

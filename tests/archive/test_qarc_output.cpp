@@ -1,6 +1,6 @@
 // qarc's outputs reach the disk before they take their name, and a failure
-// leaves no fresh file behind: fsync and rename are interposed here (linked
-// with --wrap), so that the order of calls shows and failures can be staged.
+// leaves no fresh file behind: fsync and rename are interposed
+// (wrapped_file_calls), so that the order of calls shows and failures can be staged.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,48 +8,17 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive_writer.h"
 #include "qarc_io.h"
+#include "wrapped_file_calls.h"
 
-namespace {
-
-std::vector<std::string> calls;  // "fsync PATH" and "rename FROM TO", in order
-int fsync_failure = 0;           // errno to fail with; 0: pass through
-int rename_failure = 0;
-
-std::string path_of(int fd) {
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?";
-}
-
-}  // namespace
-
-extern "C" int __real_fsync(int fd);
-extern "C" int __wrap_fsync(int fd) {
-    calls.push_back("fsync " + path_of(fd));
-    if (fsync_failure != 0) {
-        errno = fsync_failure;
-        return -1;
-    }
-    return __real_fsync(fd);
-}
-
-extern "C" int __real_rename(const char* from, const char* to);
-extern "C" int __wrap_rename(const char* from, const char* to) {
-    calls.push_back(std::string("rename ") + from + " " + to);
-    if (rename_failure != 0) {
-        errno = rename_failure;
-        return -1;
-    }
-    return __real_rename(from, to);
-}
+using wrapped_file_calls::calls;
+using wrapped_file_calls::fsync_failure;
+using wrapped_file_calls::rename_failure;
 
 namespace {
 

@@ -5,42 +5,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <climits>
-
 #include "disketteimagefile.h"
+#include "wrapped_file_calls.h"
 #include "wizard_fixture.h"
-
-// The image file's sync and rename, interposed at link time (--wrap): the
-// order of the calls shows, and a failure can be staged.
-namespace {
-
-std::vector<std::string> file_calls;  // "fsync PATH" and "rename FROM TO", in order
-int fsync_failure = 0;                // errno to fail with; 0: pass through
-
-std::string path_of(int fd) {
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?";
-}
-
-}  // namespace
-
-extern "C" int __real_fsync(int fd);
-extern "C" int __wrap_fsync(int fd) {
-    file_calls.push_back("fsync " + path_of(fd));
-    if (fsync_failure != 0) {
-        errno = fsync_failure;
-        return -1;
-    }
-    return __real_fsync(fd);
-}
-
-extern "C" int __real_rename(const char* from, const char* to);
-extern "C" int __wrap_rename(const char* from, const char* to) {
-    file_calls.push_back(std::string("rename ") + from + " " + to);
-    return __real_rename(from, to);
-}
 
 namespace wizard_test {
 namespace {
@@ -327,14 +294,14 @@ TEST_F(DiskBuild, TheImageFileIsSyncedBeforeItTakesItsName) {
         TFMainform form(fresh);
         reach_drive_page(fresh, form, 2);
         fresh.chosen_image = target.string();
-        file_calls.clear();
-        fsync_failure = failure;
+        wrapped_file_calls::calls.clear();
+        wrapped_file_calls::fsync_failure = failure;
         testing::internal::CaptureStdout();
         form.BNextClick();
         testing::internal::GetCapturedStdout();
-        fsync_failure = 0;
+        wrapped_file_calls::fsync_failure = 0;
         std::vector<std::string> calls;
-        for (const std::string& call : file_calls) {
+        for (const std::string& call : wrapped_file_calls::calls) {
             if (call.find(out.filename().string() + "/.diskette.img.") != std::string::npos) {
                 calls.push_back(call);
             }
@@ -395,22 +362,13 @@ TEST_F(DiskBuild, FailedOrStoppedImageFileBuildsLeaveNothingAndKeepTheEarlierFil
     damaged[record_offsets(damaged)[7] + 4 + 40] ^= 0xFF;
     for (const std::string what : {"stopped", "damaged track", "unwritable folder"}) {
         SCOPED_TRACE(what);
-        fs::remove_all(out);
-        fs::create_directories(out);
-        write_bytes(target, Bytes{'o', 'l', 'd'});
-        fs::remove(program);
-        fs::copy_file(PAYLOAD_ARCHIVE, program);
+        fresh_attempt(out, target, Bytes{'o', 'l', 'd'});
         FakeView fresh;
         TFMainform form(fresh);
         reach_drive_page(fresh, form, 2);
         fresh.chosen_image = target.string();
         if (what == "stopped") {
-            fresh.on_dispatch = [&](int count) {
-                if (count == 20) {
-                    fresh.answers = {platform::id_yes};
-                    fresh.request_close();
-                }
-            };
+            stop_build_at(fresh, 20);
         } else if (what == "damaged track") {
             repack_program(damaged);
         } else {

@@ -121,21 +121,12 @@ TEST_F(CdImageBuild, FailedOrStoppedBuildsLeaveNothingAndKeepTheEarlierFile) {
     for (const std::string what :
          {"stopped", "damaged track", "manual missing", "manual claims 2 GiB", "unwritable folder"}) {
         SCOPED_TRACE(what);
-        fs::remove_all(out);
-        fs::create_directories(out);
-        write_bytes(target, earlier);
-        fs::remove(program);
-        fs::copy_file(PAYLOAD_ARCHIVE, program);
+        fresh_attempt(out, target, earlier);
         FakeView fresh;
         TFMainform form(fresh);
         fs::path chosen = target;
         if (what == "stopped") {
-            fresh.on_dispatch = [&](int count) {
-                if (count == 20) {
-                    fresh.answers = {platform::id_yes};
-                    fresh.request_close();
-                }
-            };
+            stop_build_at(fresh, 20);
         } else if (what == "damaged track") {
             repack_program(damaged);
         } else if (what == "manual missing") {

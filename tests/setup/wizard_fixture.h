@@ -223,6 +223,27 @@ public:
         ASSERT_EQ(run(command + " >/dev/null"), 0) << command;
     }
 
+    // A fresh try at an image file in out: the folder holds only target, with
+    // earlier's bytes, and the program is the build's own again.
+    void fresh_attempt(const fs::path& out, const fs::path& target, const Bytes& earlier) {
+        fs::remove_all(out);
+        fs::create_directories(out);
+        write_bytes(target, earlier);
+        fs::remove(program);
+        fs::copy_file(PAYLOAD_ARCHIVE, program);
+    }
+
+    // The user closes the window at dispatch count `at` of a build and answers
+    // yes to stopping it.
+    static void stop_build_at(FakeView& on_view, int at) {
+        on_view.on_dispatch = [&on_view, at](int count) {
+            if (count == at) {
+                on_view.answers = {platform::id_yes};
+                on_view.request_close();
+            }
+        };
+    }
+
     // The form shown on on_view, drive page reached with drive item chosen.
     static void reach_drive_page(FakeView& on_view, TFMainform& form, int drive_item = 0) {
         on_view.run();

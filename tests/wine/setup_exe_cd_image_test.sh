@@ -17,6 +17,9 @@ native=$(readlink -f "$2")
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the Windows tests}"
 export WINEDEBUG=${WINEDEBUG:--all}
 limit=${SETUP_TEST_LIMIT:-60}
+source "$(dirname "$(readlink -f "$0")")/../common/window_session.sh"
+window_search_options=(--onlyvisible)
+click_settle=0.3
 demo=$native/payload/diskette/quillon-demo-diskette.img
 members=$native/payload/members
 
@@ -25,20 +28,16 @@ for tool in xorriso isoinfo xdotool; do
 done
 
 work=$(mktemp -d "$(dirname "$setup_exe")/setup-cd-test.XXXXXX")
-display=""
-xvfb=""
 program=""
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
-  if [ -n "$display" ]; then
-    import -display "$display" -window root "$(dirname "$setup_exe")/setup-cd-test-failure.png" 2>/dev/null || true
-  fi
+  save_screen "$(dirname "$setup_exe")/setup-cd-test-failure.png"
   exit 1
 }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -67,38 +66,15 @@ for sector in 17 19 20 21 22 23 24; do  # the sectors that hold no date
 done
 
 echo "-- through the save dialog"
-if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-  display=$DISPLAY
-fi
-for n in $(seq 150 179); do
-  [ -n "$display" ] && break
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display"
-export DISPLAY=$display
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq $((limit * 5))); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.2
-  done
-  fail "timed out waiting for $what"
-}
+use_session_display 1600x1200x24
 wait_for "the X server" xdotool getdisplaygeometry
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.3; }
 
 target=$work/dialog.iso
 echo "an earlier file" >"$target"
 (cd "$work" && exec wine "$setup_exe" >"$work/setup.log" 2>&1) &
 program=$!
-wait_for "the window" xdotool search --onlyvisible --name '^Quillon 1\.01k$'
-window=$(xdotool search --onlyvisible --name '^Quillon 1\.01k$' | head -n 1)
+wait_for "the window" window_present '^Quillon 1\.01k$'
+win=$(find_window '^Quillon 1\.01k$')
 sleep 0.5
 click 200 287  # "Build a Quillon Setup Diskette"
 click 440 336  # Next
@@ -108,8 +84,8 @@ xdotool key Home Down Down Return  # "Image file..."
 # second click of a double-click: a user looks at the page first.
 sleep 0.7
 click 440 336  # Next
-wait_for "the save dialog" xdotool search --onlyvisible --name '^Save As$'
-dialog=$(xdotool search --onlyvisible --name '^Save As$' | head -n 1)
+wait_for "the save dialog" window_present '^Save As$'
+dialog=$(find_window '^Save As$')
 xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
 xdotool key Tab Down  # from the name to the file type: the second type
 sleep 0.3
@@ -118,10 +94,10 @@ xdotool type "$(windows_path "$work/dialog")"
 xdotool key Return
 # The question before replacing dialog.iso: a window besides the wizard and the dialog.
 question() {
-  xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx -e "$window" -e "$dialog" | head -n 1 | grep -q .
+  xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx -e "$win" -e "$dialog" | head -n 1 | grep -q .
 }
 wait_for "the question before replacing dialog.iso (the chosen type gave the name no extension)" question
-box=$(xdotool search --onlyvisible --name '.' | grep -vx -e "$window" -e "$dialog" | head -n 1)
+box=$(xdotool search --onlyvisible --name '.' | grep -vx -e "$win" -e "$dialog" | head -n 1)
 xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
 xdotool key Return  # Yes, the default
 written() { [ "$(stat -c %s "$target")" -gt 1474560 ]; }

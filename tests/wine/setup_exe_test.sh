@@ -14,20 +14,18 @@ setup_exe=$(readlink -f "$1")
 demo=$(readlink -f "$2")
 boot_test=$(readlink -f "$3")
 banner_2x=${4:+$(readlink -f "$4")}  # the banner drawn for 200 %, compared at 192 dpi
-: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the Windows tests}"
-export WINEDEBUG=${WINEDEBUG:--all}
 limit=${SETUP_TEST_LIMIT:-60}
+source "$(dirname "$(readlink -f "$0")")/../common/window_session.sh"
+window_search_options=(--onlyvisible)
+click_settle=0.3
+prepare_wine_prefix
 
-# The window's fonts, as Windows has them.
-"$(dirname "$(readlink -f "$0")")/install_fonts.sh"
 work=$(mktemp -d "$(dirname "$setup_exe")/setup-test.XXXXXX")
-display=""
-xvfb=""
 program=""
 link=$WINEPREFIX/dosdevices/a::
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -f "$link"
   rm -rf "$work"
 }
@@ -35,51 +33,19 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  if [ -n "$display" ]; then
-    import -display "$display" -window root "$(dirname "$setup_exe")/setup-test-failure.png" 2>/dev/null || true
-  fi
+  save_screen "$(dirname "$setup_exe")/setup-test-failure.png"
   exit 1
 }
 
-# The session's display when there is one (Wine's desktop process keeps the
-# display it started with), else one of our own: the first free from 140 on.
-if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-  display=$DISPLAY
-fi
-for n in $(seq 140 170); do
-  [ -n "$display" ] && break
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display"
-export DISPLAY=$display
-for _ in $(seq 50); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
+use_session_display 1600x1200x24
 
 # Waits until the command succeeds, at most `limit` seconds.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq $((limit * 5))); do
-    if "$@" >/dev/null 2>&1; then
-      return 0
-    fi
-    sleep 0.2
-  done
-  fail "timed out waiting for $what"
-}
 
 start_setup() {
   (cd "$work" && exec wine "$setup_exe" >"$work/setup.log" 2>&1) &
   program=$!
-  wait_for "the window" xdotool search --onlyvisible --name '^Quillon 1\.01k$'
-  window=$(xdotool search --onlyvisible --name '^Quillon 1\.01k$' | head -n 1)
+  wait_for "the window" window_present '^Quillon 1\.01k$'
+  win=$(find_window '^Quillon 1\.01k$')
 }
 
 # Keys go to the window that has the input focus, as a user's would.
@@ -90,11 +56,6 @@ press() {
   sleep 0.3
 }
 
-# Clicks a control at a point of the window's client area.
-click() {
-  xdotool mousemove --window "$window" "$1" "$2" click 1
-  sleep 0.3
-}
 
 wait_exit() {
   for _ in $(seq $((limit * 5))); do
@@ -129,21 +90,21 @@ set -e
 
 echo "-- the window"
 start_setup
-geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
+geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "577x356" ] || fail "client size $geometry, expected 577x356"
 
 echo "-- a manual into the temporary directory"
 find "$WINEPREFIX/drive_c/users" -name 'Quillon Getting Started Manual.htm' -delete
-press "$window" Return  # Next, with the first manual chosen
+press "$win" Return  # Next, with the first manual chosen
 wait_for "the extracted manual" sh -c \
   "find '$WINEPREFIX/drive_c/users' -path '*Temp*' -name 'Quillon Getting Started Manual.htm' | grep -q ."
 xdotool search --onlyvisible --name '^Quillon 1\.01k$' >/dev/null || fail "the window did not stay"
 
 echo "-- the close query"
 click "${close_button[@]}"
-wait_for "the close question" xdotool search --onlyvisible --name '^Confirm$'
+wait_for "the close question" window_present '^Confirm$'
 # The box's buttons are Yes, No from left to right at its bottom edge.
-box=$(xdotool search --onlyvisible --name '^Confirm$' | head -n 1)
+box=$(find_window '^Confirm$')
 sleep 0.5  # drawn and ready for input
 read -r box_width box_height < <(xdotool getwindowgeometry "$box" | sed -n 's/ *Geometry: \([0-9]*\)x\([0-9]*\)/\1 \2/p')
 xdotool mousemove --window "$box" $((box_width - 57)) $((box_height - 22)) click 1
@@ -156,8 +117,8 @@ click "${build_choice[@]}"
 click "${next_button[@]}"
 choose_drive 2  # "Image file..."
 click "${next_button[@]}"
-wait_for "the save dialog" xdotool search --onlyvisible --name '^Save As$'
-dialog=$(xdotool search --onlyvisible --name '^Save As$' | head -n 1)
+wait_for "the save dialog" window_present '^Save As$'
+dialog=$(find_window '^Save As$')
 press "$dialog" ctrl+a
 xdotool type "Z:${image//\//\\}"
 xdotool key Return
@@ -191,14 +152,14 @@ dpi_key='HKCU\Control Panel\Desktop'
 wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
 start_setup
 wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
-geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
+geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "1154x712" ] || fail "client size $geometry at 192 dpi, expected 1154x712"
 # The banner drawn for twice the size, pixel for pixel, above the separator.
 if [ -n "$banner_2x" ]; then
   sleep 1
   shot="$(dirname "$setup_exe")/window-tests/setup-exe-192dpi.png"
   mkdir -p "$(dirname "$shot")"
-  import -window "$window" "$shot"
+  import -window "$win" "$shot"
   convert "$shot" -crop 326x624+0+0 +repage "$work/shown.png"
   convert "$banner_2x" -crop 326x624+0+0 +repage "$work/drawn.png"
   banner_differs=$(compare -metric AE "$work/shown.png" "$work/drawn.png" null: 2>&1 | cut -d' ' -f1)

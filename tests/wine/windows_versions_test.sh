@@ -17,17 +17,18 @@ demo=$(readlink -f "$2")
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the Windows tests}"
 export WINEDEBUG=-all
 limit=${SETUP_TEST_LIMIT:-60}
+source "$(dirname "$(readlink -f "$0")")/../common/window_session.sh"
+window_search_options=(--onlyvisible)
+click_settle=0.3
 
 work=$(mktemp -d "$(dirname "$setup_exe")/versions-test.XXXXXX")
 app_key='HKCU\Software\Wine\AppDefaults\setup.exe'
 drives_key='HKLM\Software\Wine\Drives'
 devices=$WINEPREFIX/dosdevices
-display=""
-xvfb=""
 program=""
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wine reg delete "$app_key" /f >/dev/null 2>&1 || true
   wine reg delete "$drives_key" /v a: /f >/dev/null 2>&1 || true
   rm -f "$devices/a:" "$devices/a::"
@@ -37,9 +38,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  if [ -n "$display" ]; then
-    import -display "$display" -window root "$(dirname "$setup_exe")/versions-test-failure.png" 2>/dev/null || true
-  fi
+  save_screen "$(dirname "$setup_exe")/versions-test-failure.png"
   exit 1
 }
 
@@ -101,47 +100,15 @@ done
 
 echo "-- the window under win98"
 wine reg add "$app_key" /v Version /d win98 /f >/dev/null 2>&1
-# The session's display when there is one (Wine's desktop process keeps the
-# display it started with), else one of our own.
-if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-  display=$DISPLAY
-fi
-for n in $(seq 140 149); do
-  [ -n "$display" ] && break
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display"
-export DISPLAY=$display
-for _ in $(seq 50); do
-  xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
+use_session_display 1600x1200x24
 
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq $((limit * 5))); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  fail "timed out waiting for $what"
-}
-click() {
-  xdotool mousemove --window "$window" "$1" "$2" click 1
-  sleep 0.3
-}
 
 fresh_diskette
 (cd "$work" && WINEDEBUG=+vxd exec wine "$setup_exe" >"$work/window.log" 2>&1) &
 program=$!
-wait_for "the window" xdotool search --onlyvisible --name '^Quillon 1\.01k$'
-window=$(xdotool search --onlyvisible --name '^Quillon 1\.01k$' | head -n 1)
-geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
+wait_for "the window" window_present '^Quillon 1\.01k$'
+win=$(find_window '^Quillon 1\.01k$')
+geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/ *Geometry: //p')
 [ "$geometry" = "577x356" ] || fail "win98: client size $geometry, expected 577x356"
 click 200 287   # "Build a Quillon Setup Diskette"
 click 440 336   # Next
@@ -153,7 +120,7 @@ wait_for "the diskette in drive A:" cmp -s "$image" "$demo"
 # Finish, once the last page is up: until then the button is the disabled Next.
 for _ in $(seq $((limit / 2))); do
   kill -0 "$program" 2>/dev/null || { wait "$program" || true; program=""; break; }
-  xdotool mousemove --window "$window" 440 336 click 1 >/dev/null 2>&1 || true  # the window may just have gone
+  xdotool mousemove --window "$win" 440 336 click 1 >/dev/null 2>&1 || true  # the window may just have gone
   sleep 2
 done
 [ -z "$program" ] || fail "win98: Finish did not close the window"

@@ -7,6 +7,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// An input is read whole or streamed only when it is an ordinary file no larger than the limit.
+bool regular_within(const std::string& path, const struct stat& info, std::uint64_t maxsize, std::string& error) {
+    if (!S_ISREG(info.st_mode)) {
+        error = "'" + path + "' is not an ordinary file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxsize) {
+        error = "'" + path + "' is too large: " + std::to_string(info.st_size) + " bytes, at most " +
+                std::to_string(maxsize);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool qarc_readable_kind(const std::string& path, std::string& error) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) {
@@ -24,13 +42,7 @@ bool qarc_readinput(const std::string& path, std::vector<std::uint8_t>& data, st
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = "'" + path + "' is not an ordinary file";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > maxsize) {
-        error = "'" + path + "' is too large: " + std::to_string(info.st_size) + " bytes, at most " +
-                std::to_string(maxsize);
+    if (!regular_within(path, info, maxsize, error)) {
         return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -74,13 +86,7 @@ bool QarcInput::open(const std::string& path, std::uint64_t maxsize, std::string
         error = "cannot open '" + path + "': " + std::strerror(errno);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = "'" + path + "' is not an ordinary file";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > maxsize) {
-        error = "'" + path + "' is too large: " + std::to_string(info.st_size) + " bytes, at most " +
-                std::to_string(maxsize);
+    if (!regular_within(path, info, maxsize, error)) {
         return false;
     }
     size_ = static_cast<std::uint64_t>(info.st_size);

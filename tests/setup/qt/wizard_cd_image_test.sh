@@ -13,44 +13,22 @@ program=$1
 diskette=$2
 limit=${WIZARD_TEST_LIMIT:-30}
 
-for tool in Xvfb xdotool import convert xorriso; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
+source "$(dirname "$(readlink -f "$0")")/../../common/window_session.sh"
+require_tools Xvfb xdotool import convert xorriso
 [ -x "$program" ] || { echo "FAIL: no setup program at $program" >&2; exit 1; }
 
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_session
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
-  [ -s "$work/program.log" ] && { echo "-- the program's output:" >&2; tail -n 20 "$work/program.log" >&2; }
+  show_program_log
   exit 1
 }
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if "$@"; then return 0; fi
-    sleep 0.2
-  done
-  fail "$what (waited ${limit}s)"
-}
-find_window() { xdotool search --name "$1" 2>/dev/null | head -n 1; }
-window_present() { [ -n "$(find_window "$1")" ]; }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 # Page 1 shows pure blue text on its panel (the install note); page 2 none.
 panel_has_blue() {
   import -window "$win" "$work/shot.png" 2>/dev/null &&
@@ -59,11 +37,7 @@ panel_has_blue() {
 }
 page2_shown() { ! panel_has_blue; }
 
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until "the X server gave no display number" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY
+start_xvfb
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

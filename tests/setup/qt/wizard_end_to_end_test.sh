@@ -22,26 +22,14 @@ members=$3
 boot_test=$4
 limit=${WIZARD_TEST_LIMIT:-30}
 
-for tool in Xvfb xdotool import convert mkfs.fat; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)" >&2
-    exit 1
-  fi
-done
+source "$(dirname "$(readlink -f "$0")")/../../common/window_session.sh"
+require_tools Xvfb xdotool import convert mkfs.fat
 [ -x "$program" ] || { echo "FAIL: no setup program at $program" >&2; exit 1; }
 
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  end_session
   if [ -n "${WIZARD_TEST_SCREENSHOTS:-}" ]; then
     mkdir -p "$WIZARD_TEST_SCREENSHOTS" && cp "$work"/*.png "$WIZARD_TEST_SCREENSHOTS"/ 2>/dev/null || true
   fi
@@ -51,24 +39,12 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  if [ -s "$work/program.log" ]; then
-    echo "-- the program's output:" >&2
-    tail -n 20 "$work/program.log" >&2
-  fi
+  show_program_log
   exit 1
 }
 
 # ---- The X server -------------------------------------------------------------
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq $((limit * 10))); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "the X server did not start"; }
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "the X server gave no display number within ${limit}s"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY
+start_xvfb
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -89,27 +65,6 @@ export QUILLON_OPENER="$work/viewer.sh"
 export QUILLON_TEST_PUMP_DELAY_MS=40
 
 # ---- Helpers ------------------------------------------------------------------
-# Waits until COMMAND succeeds; fails with WHAT after the limit.
-wait_until() {
-  local what=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if "$@"; then return 0; fi
-    sleep 0.2
-  done
-  fail "$what (waited ${limit}s)"
-}
-
-find_window() {  # NAME-PATTERN -> prints the first window of that name
-  xdotool search --name "$1" 2>/dev/null | head -n 1
-}
-window_present() { [ -n "$(find_window "$1")" ]; }
-
-click() {  # X Y in the wizard window
-  xdotool mousemove --window "$win" "$1" "$2" click 1
-}
-
 # A press of Next or Back within a double-click's time of a page change is
 # taken for the second click of a double-click and ignored: a user looks first.
 look() { sleep 0.6; }

@@ -27,13 +27,12 @@ artifacts=$5
 limit=${WIZARD_TEST_LIMIT:-60}
 delay_ms=100  # per cylinder: 80 steps in 8 s
 
-for tool in Xvfb xdotool xprop import convert compare mkfs.fat; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
-done
+source "$(dirname "$(readlink -f "$0")")/../../common/window_session.sh"
+window_search_options=(--onlyvisible)
+require_tools Xvfb xdotool xprop import convert compare mkfs.fat
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png "$artifacts"/bar-samples.txt
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 sampler_pid=""
 link=""
@@ -48,22 +47,17 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAIL ($kind): $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -display "$DISPLAY" -window root "$artifacts/failure.png" 2>/dev/null || true
+  save_screen "$artifacts/failure.png"
   [ -s "$work/program.log" ] && tail -n 20 "$work/program.log" >&2
   exit 1
 }
 
 # ---- The X server and the program's drive A: -------------------------------------
-if [ "$kind" = wine ] && [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-  :  # the session's display
+if [ "$kind" = wine ]; then
+  use_session_display
 else
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "the X server did not start"
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  start_xvfb
 fi
-unset WAYLAND_DISPLAY
 drive="$work/a.img"
 mkfs.fat -C "$drive" 1440 >/dev/null
 export QUILLON_TEST_PUMP_DELAY_MS=$delay_ms
@@ -74,10 +68,7 @@ case $kind in
     start() { "$program" >"$work/program.log" 2>&1 & app_pid=$!; }
     ;;
   wine)
-    : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the Windows tests}"
-    export WINEDEBUG=${WINEDEBUG:--all}
-    # The window's fonts, as Windows has them.
-    "$(dirname "$(readlink -f "$0")")/../../wine/install_fonts.sh"
+    prepare_wine_prefix
     link=$WINEPREFIX/dosdevices/a::
     ln -sfn "$drive" "$link"
     start() { (cd "$work" && exec wine "$program" >"$work/program.log" 2>&1) & app_pid=$!; }
@@ -86,19 +77,6 @@ case $kind in
 esac
 
 # ---- Helpers -------------------------------------------------------------------------
-wait_until() {  # WHAT COMMAND...
-  local what=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  fail "$what (waited ${limit}s)"
-}
-find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
-window_present() { [ -n "$(find_window "$1")" ]; }
-window_gone() { [ -z "$(find_window "$1")" ]; }
 # Keys go to the window that has the input focus, as a user's would; a page
 # change is looked at before the next press (a press within a double-click's
 # time of it would be taken for the second click of a double-click).

@@ -20,16 +20,13 @@ qt_program=$(readlink -f "$1")
 setup_exe=$(readlink -f "$2")
 artifacts=$3
 limit=${WIZARD_TEST_LIMIT:-60}
-: "${WINEPREFIX:?WINEPREFIX must name the Wine prefix of the Windows tests}"
-export WINEDEBUG=${WINEDEBUG:--all}
 
-for tool in Xvfb xdotool import convert compare; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh)" >&2; exit 1; }
-done
+source "$(dirname "$(readlink -f "$0")")/../../common/window_session.sh"
+window_search_options=(--onlyvisible)
+require_tools Xvfb xdotool import convert compare
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 work=$(mktemp -d)
-xvfb_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
@@ -42,30 +39,9 @@ fail() {
   exit 1
 }
 
-# The window's fonts, as Windows has them.
-"$(dirname "$(readlink -f "$0")")/../../wine/install_fonts.sh"
-if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
-  :  # the session's display
-else
-  Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "the X server did not start"
-  export DISPLAY=":$(head -n 1 "$work/display")"
-fi
-unset WAYLAND_DISPLAY
-wait_until() {  # WHAT COMMAND...
-  local what=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  fail "$what (waited ${limit}s)"
-}
-find_window() { xdotool search --onlyvisible --name '^Quillon 1\.01k$' 2>/dev/null | head -n 1; }
-window_present() { [ -n "$(find_window)" ]; }
+prepare_wine_prefix
+use_session_display
+caption='^Quillon 1\.01k$'
 
 # Pictures of pages 1 and 2 of one view, one window at a time (an X server
 # without compositing has no picture of a covered window).
@@ -74,9 +50,9 @@ take_pictures() {  # VIEW COMMAND...
   shift
   "$@" >"$work/$view.log" 2>&1 &
   app_pid=$!
-  wait_until "the $view window did not appear" window_present
+  wait_until "the $view window did not appear" window_present "$caption"
   local win
-  win=$(find_window)
+  win=$(find_window "$caption")
   sleep 1.5
   import -window "$win" "$artifacts/$view-page1.png"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
@@ -88,7 +64,7 @@ take_pictures() {  # VIEW COMMAND...
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
-  wait_until "the $view window did not go" sh -c '[ -z "$(xdotool search --onlyvisible --name "^Quillon 1\.01k\$")" ]'
+  wait_until "the $view window did not go" window_gone "$caption"
 }
 
 take_pictures qt env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" QUILLON_DRIVE_A="$work/none.img" "$qt_program"

@@ -1,4 +1,5 @@
 #include "cntfloppybackend.h"
+#include "transfer_buffer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -60,17 +61,11 @@ bool CNtFloppyBackend::transfer(FloppyHandle handle, std::uint32_t start, std::u
     const auto device = reinterpret_cast<HANDLE>(handle);
     const auto bytes = static_cast<DWORD>(length);
 
-    AlignedBuffer bounce(sector_aligned(buffer) ? 0 : bytes);
-    void* io = buffer;
-    if (!sector_aligned(buffer)) {
-        if (bounce.data == nullptr) {
-            error = ERROR_NOT_ENOUGH_MEMORY;
-            return false;
-        }
-        io = bounce.data;
-        if (write) {
-            std::memcpy(io, buffer, bytes);
-        }
+    const bool usable = sector_aligned(buffer);
+    AlignedBuffer bounce(usable ? 0 : bytes);
+    void* io = nullptr;
+    if (!transfer_buffer(buffer, usable, bounce, bytes, write, io, error)) {
+        return false;
     }
 
     if (calls_.set_file_pointer(device, static_cast<LONG>(offset), FILE_BEGIN) == INVALID_SET_FILE_POINTER) {

@@ -1,4 +1,5 @@
 #include "cvwin32floppybackend.h"
+#include "transfer_buffer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -87,17 +88,11 @@ bool CVwin32FloppyBackend::transfer(FloppyHandle handle, char drive, std::uint32
         return false;
     }
     const std::size_t bytes = std::size_t{count} * floppy_sector_size;
-    void* io = buffer;
-    FlatAddressBuffer bounce(reads_as_flat_address(buffer) ? 0 : bytes);
-    if (!reads_as_flat_address(buffer)) {
-        if (bounce.data == nullptr) {
-            error = ERROR_NOT_ENOUGH_MEMORY;
-            return false;
-        }
-        io = bounce.data;
-        if (write) {
-            std::memcpy(io, buffer, bytes);
-        }
+    const bool usable = reads_as_flat_address(buffer);
+    FlatAddressBuffer bounce(usable ? 0 : bytes);
+    void* io = nullptr;
+    if (!transfer_buffer(buffer, usable, bounce, bytes, write, io, error)) {
+        return false;
     }
 
     DISKIO packet{};
