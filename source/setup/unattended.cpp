@@ -252,19 +252,14 @@ bool is_device_name(std::string_view name) {
 // name without its folder, where nothing stands at that name yet. A path
 // with a folder part, or a file that is there, is an image file.
 bool looks_like_a_drive(const std::string& name) {
-    if (platform::name_kind(name.c_str()) != platform::NameKind::missing) {
-        return false;
-    }
     const std::size_t first = name.find_first_not_of(" \t");
     const std::size_t last = name.find_last_not_of(" \t");
     const std::string trimmed = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
-    if (trimmed != name && typed_drive_letter(trimmed) != 0) {
-        return true;
-    }
-    if (name.find_first_of("/\\") != std::string::npos) {
-        return false;
-    }
-    return is_device_name(trimmed);
+    const bool drive_shape = (trimmed != name && typed_drive_letter(trimmed) != 0) ||
+                             (name.find_first_of("/\\") == std::string::npos && is_device_name(trimmed));
+    // The shape first: asking the system about a name such as COM1 opens
+    // that device, which may wait for a line that never comes.
+    return drive_shape && platform::name_kind(name.c_str()) == platform::NameKind::missing;
 }
 
 int bad_arguments(const std::string& why) {
