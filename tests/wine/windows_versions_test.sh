@@ -9,8 +9,9 @@
 # under win98: caption, client size, and a build to A: through it.
 #   windows_versions_test.sh SETUP_EXE DEMO_DISKETTE
 # Needs WINEPREFIX pointing at a prepared prefix (scripts/test.sh makes one).
-# The version is set for programs named setup.exe only, so that the other
-# tests sharing the prefix keep seeing the NT family.
+# The version is set for a copy of the program under a name of its own, so
+# that the other tests sharing the prefix, running setup.exe meanwhile, keep
+# seeing the NT family.
 set -euo pipefail
 setup_exe=$(readlink -f "$1")
 demo=$(readlink -f "$2")
@@ -21,8 +22,11 @@ source "$(dirname "$(readlink -f "$0")")/../common/window_session.sh"
 window_search_options=(--onlyvisible)
 click_settle=0.3
 
-work=$(mktemp -d "$(dirname "$setup_exe")/versions-test.XXXXXX")
-app_key='HKCU\Software\Wine\AppDefaults\setup.exe'
+build_dir=$(dirname "$setup_exe")
+work=$(mktemp -d "$build_dir/versions-test.XXXXXX")
+cp "$setup_exe" "$work/versions-setup.exe"
+setup_exe=$work/versions-setup.exe
+app_key='HKCU\Software\Wine\AppDefaults\versions-setup.exe'
 drives_key='HKLM\Software\Wine\Drives'
 devices=$WINEPREFIX/dosdevices
 program=""
@@ -38,7 +42,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  save_screen "$(dirname "$setup_exe")/versions-test-failure.png"
+  save_screen "$build_dir/versions-test-failure.png"
   exit 1
 }
 

@@ -491,12 +491,32 @@ int CWin32View::double_click_ms() const {
     return static_cast<int>(::GetDoubleClickTime());
 }
 
+namespace {
+
+// The name a wide-character save dialog gave, in the code page the program
+// names files in: exact, or in its short form where it exists already, or
+// its folder's short form and a new name the code page holds. False where
+// the code page cannot name that file at all.
+bool ansi_name_of_chosen(const wchar_t* chosen, std::string& ansi) {
+    if (platform::ansi_path_of(chosen, MAX_PATH - 1, ansi)) {
+        return true;
+    }
+    const std::wstring whole(chosen);
+    const std::size_t cut = whole.find_last_of(L"\\/");
+    std::string folder;
+    std::string name;
+    if (cut == std::wstring::npos || !platform::ansi_path_of(whole.substr(0, cut).c_str(), MAX_PATH - 1, folder) ||
+        !platform::exact_ansi_text(whole.c_str() + cut + 1, name) || folder.size() + 1 + name.size() >= MAX_PATH) {
+        ansi.clear();
+        return false;
+    }
+    ansi = folder + '\\' + name;
+    return true;
+}
+
+}  // namespace
+
 bool CWin32View::choose_image_file(std::string& path) {
-    char name[MAX_PATH] = {};
-    path.copy(name, sizeof name - 1);
-    OPENFILENAMEA dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = window_;
     // The image file types (image_file_types.h), each a description and its
     // pattern; the suggestion's extension picks the type shown first, and the
     // dialog gives a name without an extension the chosen type's.
@@ -505,12 +525,56 @@ bool CWin32View::choose_image_file(std::string& path) {
         filter += std::string(type.description) + '\0' + type.pattern + '\0';
     }
     const std::size_t first = image_file_type_of(path);
+    const DWORD flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+
+    // The NT family's dialog in wide characters: its ANSI form would hand
+    // back a best-fit name ("Lukasz.img" for "Łukasz.img"), another file.
+    using SaveDialogW = BOOL(WINAPI*)(LPOPENFILENAMEW);
+    const auto save_dialog_w = ::GetVersion() < 0x80000000U
+                                   ? platform::system_function_as<SaveDialogW>("comdlg32.dll", "GetSaveFileNameW")
+                                   : nullptr;
+    if (save_dialog_w != nullptr) {
+        std::vector<wchar_t> name(32768);
+        ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, name.data(), static_cast<int>(name.size() - 1));
+        // The types' texts are ASCII; the last pattern's zero and the string's
+        // own end the list.
+        const std::wstring wide_filter(filter.begin(), filter.end());
+        const std::string extension = image_file_types[first].extension + 1;
+        const std::wstring wide_extension(extension.begin(), extension.end());
+        OPENFILENAMEW dialog{};
+        dialog.lStructSize = sizeof dialog;
+        dialog.hwndOwner = window_;
+        dialog.lpstrFilter = wide_filter.c_str();
+        dialog.nFilterIndex = static_cast<DWORD>(first + 1);
+        dialog.lpstrFile = name.data();
+        dialog.nMaxFile = static_cast<DWORD>(name.size());
+        dialog.lpstrDefExt = wide_extension.c_str();
+        dialog.Flags = flags;
+        if (!save_dialog_w(&dialog)) {
+            return false;
+        }
+        std::string chosen;
+        if (!ansi_name_of_chosen(name.data(), chosen)) {
+            message_box("The name chosen has characters that this system's code page cannot hold, or is too "
+                        "long. Please choose another name.",
+                        "Error", platform::mb_ok);
+            return false;
+        }
+        path = image_file_name_for_type(chosen, dialog.nFilterIndex >= 1 ? dialog.nFilterIndex - 1 : first);
+        return true;
+    }
+
+    char name[MAX_PATH] = {};
+    path.copy(name, sizeof name - 1);
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
     dialog.lpstrFilter = filter.c_str();  // ends in two zeros: the string's own and the last pattern's
     dialog.nFilterIndex = static_cast<DWORD>(first + 1);
     dialog.lpstrFile = name;
     dialog.nMaxFile = sizeof name;
     dialog.lpstrDefExt = image_file_types[first].extension + 1;
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    dialog.Flags = flags;
     if (!::GetSaveFileNameA(&dialog)) {
         return false;
     }
