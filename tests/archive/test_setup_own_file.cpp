@@ -91,7 +91,10 @@ TEST_F(SetupOwnFile, ReadingActionsNeverRewriteTheProgram) {
 
 TEST_F(SetupOwnFile, AFailingWholeFileCrcIsNamed) {
     Bytes bytes = program_with(Form::tecmp4, true);
-    bytes[5000] ^= 1;  // a byte of the program: the members still decode
+    // The stored whole-file CRC is wrong: the program itself still runs (a
+    // byte changed inside it could land in what the loader reads) and the
+    // members still decode.
+    bytes[bytes.size() - 1] ^= 1;
     const std::string program = write_archive("setup", bytes);
     fs::permissions(program, fs::perms(0755));
     const QarcRun list = setup(program, "--list");
