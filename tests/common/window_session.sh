@@ -103,3 +103,25 @@ prepare_wine_prefix() {
   export WINEDEBUG=${WINEDEBUG:--all}
   "$(dirname "${BASH_SOURCE[0]}")/../wine/install_fonts.sh"
 }
+
+# setup.exe started under Wine in `work`, led by mouse to its save dialog:
+# "Build a Quillon Setup Diskette", Next, "Image file...", Next. Sets
+# `program` (its process), `win` (the wizard) and `dialog` (the dialog, focused).
+wine_setup_to_save_dialog() {  # SETUP_EXE
+  (cd "$work" && exec wine "$1" >"$work/setup.log" 2>&1) &
+  program=$!
+  wait_for "the window" window_present '^Quillon 1\.01k$'
+  win=$(find_window '^Quillon 1\.01k$')
+  sleep 0.5
+  click 200 287  # "Build a Quillon Setup Diskette"
+  click 440 336  # Next
+  click 185 155  # the drive list
+  xdotool key Home Down Down Return  # "Image file..."
+  # A press within a double-click's time of the page change is taken for the
+  # second click of a double-click: a user looks at the page first.
+  sleep 0.7
+  click 440 336  # Next
+  wait_for "the save dialog" window_present '^Save As$'
+  dialog=$(find_window '^Save As$')
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+}

@@ -35,20 +35,7 @@ mkdir "$work/Łódź" "$work/Lodz"
 cp "$setup_exe" "$work/setup.exe"
 # Through the wizard to the save dialog, and NAME typed into it.
 save_as() {  # NAME
-  (cd "$work" && exec wine "$work/setup.exe" >"$work/setup.log" 2>&1) &
-  program=$!
-  wait_for "the window" window_present '^Quillon 1\.01k$'
-  win=$(find_window '^Quillon 1\.01k$')
-  sleep 0.5
-  click 200 287  # "Build a Quillon Setup Diskette"
-  click 440 336  # Next
-  click 185 155  # the drive list
-  xdotool key Home Down Down Return  # "Image file..."
-  sleep 0.7      # looked at, not a double-click's second press
-  click 440 336  # Next
-  wait_for "the save dialog" window_present '^Save As$'
-  dialog=$(find_window '^Save As$')
-  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+  wine_setup_to_save_dialog "$work/setup.exe"
   xdotool key alt+n ctrl+a
   xdotool type "$1"
   xdotool key Return

@@ -71,22 +71,7 @@ wait_for "the X server" xdotool getdisplaygeometry
 
 target=$work/dialog.iso
 echo "an earlier file" >"$target"
-(cd "$work" && exec wine "$setup_exe" >"$work/setup.log" 2>&1) &
-program=$!
-wait_for "the window" window_present '^Quillon 1\.01k$'
-win=$(find_window '^Quillon 1\.01k$')
-sleep 0.5
-click 200 287  # "Build a Quillon Setup Diskette"
-click 440 336  # Next
-click 185 155  # the drive list
-xdotool key Home Down Down Return  # "Image file..."
-# A press within a double-click's time of the page change is taken for the
-# second click of a double-click: a user looks at the page first.
-sleep 0.7
-click 440 336  # Next
-wait_for "the save dialog" window_present '^Save As$'
-dialog=$(find_window '^Save As$')
-xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+wine_setup_to_save_dialog "$setup_exe"
 xdotool key Tab Down  # from the name to the file type: the second type
 sleep 0.3
 xdotool key alt+n ctrl+a
