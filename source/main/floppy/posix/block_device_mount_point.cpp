@@ -22,14 +22,14 @@ std::string unescaped(const std::string& field) {
     return plain;
 }
 
-std::string first_line(const std::string& path) {
+}  // namespace
+
+std::string sysfs_first_line(const std::string& path) {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
     return line;
 }
-
-}  // namespace
 
 std::string block_device_mount_point(const std::string& device, const char* mount_table) {
     struct stat named {};
@@ -56,7 +56,8 @@ std::string disk_mount_point(const std::string& disk, const char* mount_table) {
         // A partition's directory lies within its disk's.
         const std::string partition = "/sys/dev/block/" + mounted;
         struct stat marker {};
-        if (::stat((partition + "/partition").c_str(), &marker) == 0 && first_line(partition + "/../dev") == disk) {
+        if (::stat((partition + "/partition").c_str(), &marker) == 0 &&
+            sysfs_first_line(partition + "/../dev") == disk) {
             return unescaped(point);
         }
     }

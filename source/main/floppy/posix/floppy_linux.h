@@ -30,6 +30,10 @@ int udisks_open_device(const std::string& device, bool read_only, int& error);
 std::string block_device_mount_point(const std::string& device,
                                      const char* mount_table = "/proc/self/mountinfo");
 
+// The first line of a small text file such as a sysfs attribute; empty when
+// it cannot be read.
+std::string sysfs_first_line(const std::string& path);
+
 // Where the disk of this "major:minor" number or one of its partitions is
 // mounted, as block_device_mount_point; empty when neither is.
 std::string disk_mount_point(const std::string& disk, const char* mount_table = "/proc/self/mountinfo");

@@ -3,19 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <memory>
-
-namespace {
-
-std::string first_line_of(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-}  // namespace
 
 std::string loop_backing_mount_point(const std::string& path, const char* mount_table, const char* sysfs_block) {
     struct stat image {};
@@ -33,13 +21,13 @@ std::string loop_backing_mount_point(const std::string& path, const char* mount_
         }
         const std::string device = std::string(sysfs_block) + "/" + name;
         // The kernel names the backing file by the path it was attached with.
-        const std::string backing = first_line_of(device + "/loop/backing_file");
+        const std::string backing = sysfs_first_line(device + "/loop/backing_file");
         struct stat backed {};
         if (backing.empty() || ::stat(backing.c_str(), &backed) != 0 || backed.st_dev != image.st_dev ||
             backed.st_ino != image.st_ino) {
             continue;
         }
-        const std::string mounted = disk_mount_point(first_line_of(device + "/dev"), mount_table);
+        const std::string mounted = disk_mount_point(sysfs_first_line(device + "/dev"), mount_table);
         if (!mounted.empty()) {
             return mounted;
         }
