@@ -341,7 +341,12 @@ LRESULT CWin32View::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
         return TRUE;
     case WM_NEXTDLGCTL:  // the dialog manager's Tab, Shift+Tab and arrow keys
         if (LOWORD(l) != 0) {
-            move_focus(usable_focus(reinterpret_cast<HWND>(w)));
+            // The arrow keys walk every control of a group, labels too; only
+            // a tab stop takes the focus, else it would sit on a label unseen.
+            const HWND target = reinterpret_cast<HWND>(w);
+            if (is_tab_stop(target)) {
+                move_focus(usable_focus(target));
+            }
         } else {
             next_tab_stop(w != 0);
         }
@@ -631,6 +636,15 @@ void CWin32View::move_focus(HWND target) {
         ::SetFocus(target);
     }
     mark_default_button(target);
+}
+
+bool CWin32View::is_tab_stop(HWND control) const {
+    for (std::size_t i = 0; i < control_count; ++i) {
+        if (controls_[i] == control) {
+            return form_->controls[i].tab_order >= 0;
+        }
+    }
+    return false;
 }
 
 void CWin32View::next_tab_stop(bool previous) {

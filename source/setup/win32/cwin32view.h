@@ -73,6 +73,7 @@ private:
     // focused push button, else to BNext.
     void move_focus(HWND target);
     void next_tab_stop(bool previous);
+    bool is_tab_stop(HWND control) const;  // in the description: radio buttons, the list, the buttons
     void mark_default_button(HWND focused);
     HWND usable_focus(HWND wanted) const;
     // A COLORREF from the description, with the system's colours resolved.
