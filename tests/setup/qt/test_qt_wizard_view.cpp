@@ -30,6 +30,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "floppy_test_support.h"
@@ -491,22 +492,20 @@ TEST_F(QtWizardViewTest, EscapedExceptionIsShownInTheStandardBox) {
 
 TEST_F(QtWizardViewTest, ExceptionEscapingAnEventHandlerIsShownAndTheWindowGoesOn) {
     struct NotStandard {};
-    const struct {
-        const char* what;
-        std::function<void()> handler;
-        QString text;
-    } cases[] = {
-        {"a standard exception", [] { throw std::runtime_error("out of luck"); }, "out of luck"},
-        {"an exception of no standard type", [] { throw NotStandard{}; }, text_of(text_unknown_exception)},
+    // A standard exception shows its text; one of no standard type, the
+    // program's own words.
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[] { throw std::runtime_error("out of luck"); }, "out of luck"},
+        {[] { throw NotStandard{}; }, text_of(text_unknown_exception)},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& [handler, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
         BoxAnswerer answerer({QMessageBox::Ok});
-        QTimer::singleShot(0, view_->window(), c.handler);
+        QTimer::singleShot(0, view_->window(), handler);
         QTest::qWait(100);
         ASSERT_EQ(answerer.seen().size(), 1U);
         EXPECT_EQ(answerer.seen()[0].title, "Quillon 1.01k");
-        EXPECT_EQ(answerer.seen()[0].text, c.text);
+        EXPECT_EQ(answerer.seen()[0].text, text);
         EXPECT_EQ(answerer.seen()[0].icon, QMessageBox::Critical);
     }
     // The window still answers its buttons.
