@@ -114,7 +114,9 @@ struct FormRules {
     // reaches the form: those controls are not made.
     std::array<Control, control_count> creation_order;
     // The tab stops in the order Tab visits them: the creation order's tab
-    // stops, so a panel's stops come where the panel stands.
+    // stops, so a panel's stops come where the panel stands. Each window
+    // system then lets Tab stop once in a group of radio buttons, at the
+    // checked one.
     std::array<Control, control_count> tab_chain;
     std::size_t tab_stops = 0;  // the entries of tab_chain in use
     // The background each control shows: its own, else its parent's, up to
