@@ -133,9 +133,10 @@ int fail_writing(const std::string& outpath, int error) {
     return qarc_fail("cannot write '" + outpath + "': " + std::strerror(error));
 }
 
-// The engine's own file-to-file run, for a block that is not an ordinary
-// file within the engine's memory input's reach (a block device, a block
-// over 2 GiB).
+// The engine's own file-to-file run, in little memory: for a block that the
+// engine cannot take from memory (a block device, a file over 2 GiB), for a
+// frame that is not one (the engine says what is wrong with it), and when
+// the memory cannot be reserved.
 int decode_streamed(const std::string& blockpath, const std::string& outpath) {
     std::FILE* in = std::fopen(blockpath.c_str(), "rb");
     if (in == nullptr) {
@@ -183,7 +184,8 @@ int run_decode(const std::vector<std::string>& args) {
     if (!qarc_readable_kind(blockpath, error)) {
         return qarc_fail(error);
     }
-    const int fd = ::open(blockpath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO put in its place since the check would hang the open.
+    const int fd = ::open(blockpath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return qarc_fail(blockpath + ": " + std::strerror(errno));
     }
