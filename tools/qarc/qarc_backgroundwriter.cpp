@@ -68,7 +68,10 @@ int QarcBackgroundWriter::put(const Run& run) {
 bool QarcBackgroundWriter::write(const std::uint8_t* data, std::size_t size, std::uint8_t* drop,
                                  std::size_t dropsize) {
     if (!thread_.joinable()) {
-        if (error_ == 0 && !done_ && size > 0) {
+        if (done_) {
+            return false;  // finished: nothing more reaches the file
+        }
+        if (error_ == 0 && size > 0) {
             error_ = put(Run{data, size, drop, dropsize});
         }
         return error_ == 0;
