@@ -10,7 +10,7 @@ namespace {
 
 // Bytes after which the system is asked to start writing back what it has
 // taken, so that the final sync waits only for the tail.
-constexpr std::uint64_t writeback_step = std::uint64_t(4) << 20;
+constexpr std::uint64_t writeback_step = std::uint64_t(1) << 20;
 
 }  // namespace
 
