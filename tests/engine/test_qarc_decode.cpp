@@ -140,6 +140,18 @@ TEST_F(QarcDecode, FailureLeavesNoOutAndSaysWhy) {
     EXPECT_EQ(log_size(), log_before);
 }
 
+// What is not a block's frame at all fails as the engine finds it, and
+// leaves no OUT.
+TEST_F(QarcDecode, NoFrameFailsWithoutOut) {
+    for (const Bytes& block : {Bytes{}, Bytes{1, 'a', 'b', 'c'}, Bytes(40, 7)}) {
+        write_whole_file(p("block"), block);
+        const Outcome o = run("decode " + p("block") + " " + p("out"), dir_);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "qarc: " + p("block") + ": Failed CRC (4)\n") << block.size();
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // block, stderr
+    }
+}
+
 TEST_F(QarcDecode, UsageAndMissingInput) {
     Outcome o = run("decode " + p("missing") + " " + p("out"), dir_);
     EXPECT_EQ(o.status, 1);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +29,9 @@ constexpr std::size_t huge_page = std::size_t(2) << 20;
 // Bytes back a match may reach: the decoder still reads them.
 constexpr std::uint64_t history = lh5::window_size;
 constexpr std::size_t stream_buffer_size = std::size_t(1) << 20;
+// The largest block read whole into memory; a larger one is streamed, so
+// that memory does not grow with the block.
+constexpr off_t most_in_memory = off_t(256) << 20;
 
 // Fresh anonymous memory of a given size, reserved without being committed.
 class Region {
@@ -133,10 +135,9 @@ int fail_writing(const std::string& outpath, int error) {
     return qarc_fail("cannot write '" + outpath + "': " + std::strerror(error));
 }
 
-// The engine's own file-to-file run, in little memory: for a block that the
-// engine cannot take from memory (a block device, a file over 2 GiB), for a
-// frame that is not one (the engine says what is wrong with it), and when
-// the memory cannot be reserved.
+// The engine's own file-to-file run, in little memory: for a block device,
+// a block over most_in_memory, a frame that is not one (the engine says what
+// is wrong with it), and when the memory cannot be reserved.
 int decode_streamed(const std::string& blockpath, const std::string& outpath) {
     std::FILE* in = std::fopen(blockpath.c_str(), "rb");
     if (in == nullptr) {
@@ -190,7 +191,7 @@ int run_decode(const std::vector<std::string>& args) {
         return qarc_fail(blockpath + ": " + std::strerror(errno));
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > INT32_MAX) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > most_in_memory) {
         ::close(fd);
         return decode_streamed(blockpath, outpath);
     }
