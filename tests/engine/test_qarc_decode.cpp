@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine_test_support.h"
 
@@ -61,11 +63,16 @@ TEST_F(QarcDecode, DecodesEveryMethodToOut) {
 // end leaves neither OUT nor a fresh file behind.
 TEST_F(QarcDecode, LongOutputsOnOneCoreAndOnAll) {
     const Bytes original = make_mixed(5000000, 51);
-    write_whole_file(p("original"), original);
-    ASSERT_EQ(run("compress " + p("original") + " " + p("block"), dir_).status, 0);
-    const Bytes lh5 = read_whole_file(p("block"));
-    ASSERT_EQ(lh5.at(0), 3);  // lh5, long form
-    fs::remove(p("original"));
+    // Every byte an 8-bit literal, in Huffman blocks of up to 65,000 symbols;
+    // with 256 codes of one length, a byte's code is the byte itself.
+    Lh5Writer literals;
+    const Lh5Code bytes = Lh5Code::of(std::vector<int>(256, 8));
+    for (std::size_t at = 0; at < original.size(); at += 65000) {
+        const std::size_t n = std::min<std::size_t>(65000, original.size() - at);
+        literals.block(std::uint16_t(n), Lh5Writer::full_code_length_code(), bytes, Lh5Code::only(0));
+        for (std::size_t i = 0; i < n; ++i) literals.bits.put(original[at + i], 8);
+    }
+    const Bytes lh5 = frame_long(3, original, literals.bits.bytes());
     Bytes bad = lh5;
     bad[1] ^= 1;  // the long form's output CRC
     for (const std::string pin : {"taskset -c 0 ", ""}) {
