@@ -77,7 +77,7 @@ TEST_F(QarcDecode, LongOutputsOnOneCoreAndOnAll) {
     bad[1] ^= 1;  // the long form's output CRC
     for (const std::string pin : {"taskset -c 0 ", ""}) {
         SCOPED_TRACE(pin);
-        for (const Bytes& block : {lh5, frame_long(2, original, original), frame_short(0, original, original)}) {
+        for (const Bytes& block : {lh5, frame_long(2, original, original)}) {  // the short forms: above
             write_whole_file(p("block"), block);
             fs::remove(p("out"));
             const Outcome o = run("decode " + p("block") + " " + p("out"), dir_, pin);
