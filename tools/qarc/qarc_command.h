@@ -7,38 +7,26 @@
 #include <string>
 #include <vector>
 
+// A command's entry: the arguments after the command name in, the exit
+// status (0 or 1) out.
+using QarcEntry = int(const std::vector<std::string>& args);
+
 struct QarcCommand {
     const char* name;
     const char* synopsis;  // one line: "decode BLOCK OUT"
     const char* help;      // the text of `qarc NAME --help`
-    // Arguments after the command name. Returns the exit status (0 or 1).
-    int (*run)(const std::vector<std::string>& args);
+    QarcEntry* run;
 };
 
 // Every command, in the order 'qarc --help' lists them.
 std::span<const QarcCommand> qarc_commands();
 
 // The commands' entries and help texts, each defined in its qarc_<name>.cpp.
-int qarc_run_compress(const std::vector<std::string>& args);
-extern const char qarc_compress_help[];
-int qarc_run_create(const std::vector<std::string>& args);
-extern const char qarc_create_help[];
-int qarc_run_decode(const std::vector<std::string>& args);
-extern const char qarc_decode_help[];
-int qarc_run_extract(const std::vector<std::string>& args);
-extern const char qarc_extract_help[];
-int qarc_run_list(const std::vector<std::string>& args);
-extern const char qarc_list_help[];
-int qarc_run_mkimage(const std::vector<std::string>& args);
-extern const char qarc_mkimage_help[];
-int qarc_run_probe(const std::vector<std::string>& args);
-extern const char qarc_probe_help[];
-int qarc_run_test(const std::vector<std::string>& args);
-extern const char qarc_test_help[];
-int qarc_run_unimage(const std::vector<std::string>& args);
-extern const char qarc_unimage_help[];
-int qarc_run_upgrade(const std::vector<std::string>& args);
-extern const char qarc_upgrade_help[];
+QarcEntry qarc_run_compress, qarc_run_create, qarc_run_decode, qarc_run_extract, qarc_run_list, qarc_run_mkimage,
+    qarc_run_probe, qarc_run_test, qarc_run_unimage, qarc_run_upgrade;
+extern const char qarc_compress_help[], qarc_create_help[], qarc_decode_help[], qarc_extract_help[],
+    qarc_list_help[], qarc_mkimage_help[], qarc_probe_help[], qarc_test_help[], qarc_unimage_help[],
+    qarc_upgrade_help[];
 
 // Prints "qarc: " + text on standard error and returns 1 (the failure status).
 int qarc_fail(const std::string& text);
