@@ -252,9 +252,12 @@ int run_decode(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QarcCommandRegistration registration({
-    "decode",
-    "decode BLOCK OUT",
+}  // namespace
+
+// 'qarc decode': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_decode(const std::vector<std::string>& args) { return run_decode(args); }
+
+const char qarc_decode_help[] =
     "Usage: qarc decode BLOCK OUT\n"
     "Decodes the compressed block in the file BLOCK (stored or lh5, short or\n"
     "long form) and writes the original bytes to OUT. The block's CRC-32 values\n"
@@ -262,8 +265,4 @@ const QarcCommandRegistration registration({
     "it was), the reason is printed as 'qarc: BLOCK: <text> (<code>)' and the\n"
     "exit status is 1. OUT is written to a fresh file renamed over its name when\n"
     "complete; a character device or FIFO is written in place, and a link is\n"
-    "followed to its target.\n",
-    run_decode,
-});
-
-}  // namespace
+    "followed to its target.\n";
