@@ -211,54 +211,54 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
 // eight-byte load, and the margin leaves room for that before the payload's
 // last 8 bytes: the careful loop then behaves exactly as if it had decoded
 // everything itself.
-std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::uint32_t n,
+std::uint32_t ccm_decodechunk(ccm::RunState& s, std::uint8_t* const out, const std::uint32_t n,
                               const std::uint32_t history) {
-    const std::uint8_t* const prior = c.window + ccm::window_size;
+    const std::uint8_t* const prior = s.window + ccm::window_size;
     std::uint32_t r = 0;
-    if (c.matchleft > 0) {
-        const std::uint32_t now = std::min<std::uint32_t>(std::uint32_t(c.matchleft), n);
-        copy_exact(out, r, c.copydistance, now, history, prior);
+    if (s.matchleft > 0) {
+        const std::uint32_t now = std::min<std::uint32_t>(std::uint32_t(s.matchleft), n);
+        copy_exact(out, r, s.copydistance, now, history, prior);
         r = now;
-        c.matchleft = std::int16_t(c.matchleft - std::int16_t(now));
+        s.matchleft = std::int16_t(s.matchleft - std::int16_t(now));
         if (r == n) {
             return r;
         }
     }
 
-    ccm::Bits bits(c);
+    ccm::Bits bits(s);
     while (r < n) {
-        if (c.fastblock != 0 && c.blockleft >= literals_per_refill && n - r >= literals_per_refill &&
+        if (s.fastblock != 0 && s.blockleft >= literals_per_refill && n - r >= literals_per_refill &&
             bits.count < 64 && bits.end - bits.pos >= std::ptrdiff_t(ccm::fast_input_margin)) {
-            std::uint32_t blockleft = c.blockleft;
-            r = history == ccm::window_size ? fast_loop<true>(c.fasttables, bits, blockleft, out, r, n, history)
-                                            : fast_loop<false>(c.fasttables, bits, blockleft, out, r, n, history);
-            c.blockleft = std::uint16_t(blockleft);
+            std::uint32_t blockleft = s.blockleft;
+            r = history == ccm::window_size ? fast_loop<true>(s.fasttables, bits, blockleft, out, r, n, history)
+                                            : fast_loop<false>(s.fasttables, bits, blockleft, out, r, n, history);
+            s.blockleft = std::uint16_t(blockleft);
             if (r == n) {
                 break;
             }
         }
 
-        const std::uint32_t symbol = ccm_decodesymbol(c, bits);
-        if (c.result != ccm_ok) {
+        const std::uint32_t symbol = ccm_decodesymbol(s, bits);
+        if (s.result != ccm_ok) {
             break;
         }
         if (symbol < 256) {
             out[r++] = std::uint8_t(symbol);
             continue;
         }
-        const std::uint32_t distance = ccm_decodedistance(c, bits) + 1u;
-        if (c.result != ccm_ok) {
+        const std::uint32_t distance = ccm_decodedistance(s, bits) + 1u;
+        if (s.result != ccm_ok) {
             break;
         }
-        const std::uint32_t length = symbol - 253;
+        const std::uint32_t length = symbol - lh5::length_code_offset;
         const std::uint32_t now = std::min(length, n - r);
         copy_exact(out, r, distance, now, history, prior);
         r += now;
         if (now < length) {
-            c.matchleft = std::int16_t(length - now);
-            c.copydistance = std::uint16_t(distance);
+            s.matchleft = std::int16_t(length - now);
+            s.copydistance = std::uint16_t(distance);
         }
     }
-    bits.store(c);
+    bits.store(s);
     return r;
 }

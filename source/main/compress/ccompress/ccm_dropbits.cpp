@@ -1,8 +1,8 @@
 #include "ccompress_internal.h"
 
-void ccm_dropbits(CCompress& c, int n) {
-    ccm::Bits bits(c);
+void ccm_dropbits(ccm::RunState& s, int n) {
+    ccm::Bits bits(s);
     bits.drop(n);
-    ccm::refill(c, bits);
-    bits.store(c);
+    ccm::refill(s, bits);
+    bits.store(s);
 }
