@@ -118,6 +118,22 @@ inline bool refill(ccm::RunState& s, Bits& bits) {
     return s.result == ccm_ok;
 }
 
+// The careful reader's steps on a loop's copy of the input, for the block
+// header's readers: each take is followed by a refill, as ccm_dropbits
+// follows every drop with one, so the input moves exactly as through the
+// engine's operations while its state stays in registers.
+inline void drop_and_refill(RunState& s, Bits& bits, int n) {
+    bits.drop(n);
+    refill(s, bits);
+}
+
+// The top n (0..16) bits, consumed.
+inline std::uint32_t take_bits(RunState& s, Bits& bits, int n) {
+    const std::uint32_t value = n == 0 ? 0 : bits.peek(n);
+    drop_and_refill(s, bits, n);
+    return value;
+}
+
 // The symbol whose code starts the top 16 bits of buffer: a table of
 // tablebits index bits, then at most 16 - tablebits tree levels, one bit per
 // level. nchar when the walk does not reach a symbol.

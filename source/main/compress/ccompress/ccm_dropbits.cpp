@@ -2,7 +2,6 @@
 
 void ccm_dropbits(ccm::RunState& s, int n) {
     ccm::Bits bits(s);
-    bits.drop(n);
-    ccm::refill(s, bits);
+    ccm::drop_and_refill(s, bits, n);
     bits.store(s);
 }

@@ -1,18 +1,20 @@
 #include "ccompress_internal.h"
 
+namespace {
+
 // Each code-length symbol gives one length: 0 one zero, 1 a run of 3..18
 // zeros, 2 a run of 20..531 zeros, 3..18 a length of 1..16.
-void ccm_readlitlengths(ccm::RunState& s) {
-    const int n = ccm_takebits(s, 9);
+void read(ccm::RunState& s, ccm::Bits& bits) {
+    const int n = int(ccm::take_bits(s, bits, 9));
     if (n == 0) {
-        const std::uint16_t symbol = ccm_takebits(s, 9);
+        const std::uint32_t symbol = ccm::take_bits(s, bits, 9);
         if (symbol >= ccm::literal_symbols) {
             s.result = ccm_badtable;
             return;
         }
         std::memset(s.litlengths, 0, ccm::literal_symbols);
         for (int i = 0; i < 1 << ccm::literal_table_bits; ++i) {
-            s.littable[i] = symbol;
+            s.littable[i] = std::uint16_t(symbol);
         }
         s.littablestale = 0;
         return;
@@ -26,8 +28,8 @@ void ccm_readlitlengths(ccm::RunState& s) {
     std::uint32_t units = 0;
     int i = 0;
     while (i < n) {
-        const int symbol = ccm_takesymbol(s, s.smalltable, ccm::small_table_bits, ccm::code_length_symbols,
-                                          s.smalllengths);
+        const int symbol = ccm::take_symbol(s, bits, s.smalltable, ccm::small_table_bits, ccm::code_length_symbols,
+                                            s.smalllengths);
         if (s.result != ccm_ok) {
             return;
         }
@@ -36,7 +38,8 @@ void ccm_readlitlengths(ccm::RunState& s) {
             units += 0x10000u >> (symbol - 2);
             continue;
         }
-        const int zeros = symbol == 0 ? 1 : symbol == 1 ? ccm_takebits(s, 4) + 3 : ccm_takebits(s, 9) + 20;
+        const int zeros = symbol == 0 ? 1 : symbol == 1 ? int(ccm::take_bits(s, bits, 4)) + 3
+                                                  : int(ccm::take_bits(s, bits, 9)) + 20;
         if (i + zeros > ccm::literal_symbols) {
             s.result = ccm_badtable;
             return;
@@ -56,4 +59,13 @@ void ccm_readlitlengths(ccm::RunState& s) {
     }
     std::memcpy(s.littablelengths, s.litlengths, ccm::literal_symbols);
     s.littablestale = 1;
+}
+
+}  // namespace
+
+// The lengths are read on a copy of the bit input held in registers.
+void ccm_readlitlengths(ccm::RunState& s) {
+    ccm::Bits bits(s);
+    read(s, bits);
+    bits.store(s);
 }

@@ -34,7 +34,7 @@
 //     When a Huffman block is used up, ccm_readblockheader reads the next
 //     header: the 16-bit symbol count (ccm_takebits), the code-length code
 //     (ccm_readsmalllengths), the literal/length lengths (ccm_readlitlengths,
-//     decoding them with ccm_takesymbol) and the distance code
+//     decoding them with ccm::take_symbol) and the distance code
 //     (ccm_readsmalllengths again); ccm_buildtable turns each set of lengths
 //     into a lookup table and trees (the literal/length one only when a
 //     symbol needs it), and ccm_buildfasttables derives the fast loop's

@@ -166,19 +166,24 @@ void ccm_dropbits(ccm::RunState& s, int n);
 // Returns the top n (0..16) bits of lookahead and consumes them.
 std::uint16_t ccm_takebits(ccm::RunState& s, int n);
 
-// Decodes one symbol from lookahead with a table of tablebits index bits over
-// an alphabet of nchar symbols and consumes its code. A tree walk that does
-// not end in a symbol within 16 bits sets "Bad table" and yields 0.
-inline std::uint16_t ccm_takesymbol(ccm::RunState& s, const std::uint16_t* table, int tablebits, int nchar,
-                                    const std::uint8_t* lengths) {
-    const std::uint32_t j = ccm::lookup(s, s.bitbuffer, table, tablebits, std::uint32_t(nchar));
+namespace ccm {
+
+// Decodes one symbol from a header reader's copy of the input with a table
+// of tablebits index bits over an alphabet of nchar symbols, and consumes its
+// code (then refills). A tree walk that does not end in a symbol within 16
+// bits sets "Bad table" and yields 0.
+inline std::uint16_t take_symbol(RunState& s, Bits& bits, const std::uint16_t* table, int tablebits, int nchar,
+                                 const std::uint8_t* lengths) {
+    const std::uint32_t j = lookup(s, bits.buffer, table, tablebits, std::uint32_t(nchar));
     if (j >= std::uint32_t(nchar)) {
         s.result = ccm_badtable;
         return 0;
     }
-    ccm_dropbits(s, lengths[j]);
+    drop_and_refill(s, bits, lengths[j]);
     return std::uint16_t(j);
 }
+
+}  // namespace ccm
 
 // Reads the code lengths of the code-length (19, 5, 3) or the distance
 // (14, 4, no_zero_run) alphabet into smalllengths and builds smalltable.
