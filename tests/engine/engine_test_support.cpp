@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "block_format.h"
 #include "ccr.h"
 
 std::uint32_t crc32_of(const Bytes& data) {
@@ -325,7 +326,7 @@ void Lh5Writer::literal(int byte) {
 
 void Lh5Writer::match(int length, int distancevalue) {
     if (!literal_.lengths.empty()) {
-        bits.put_code(literal_.lengths, length + 253);
+        bits.put_code(literal_.lengths, length + lh5::length_code_offset);
     }
     int symbol = 0;
     while ((distancevalue >> symbol) != 0) {

@@ -24,28 +24,6 @@ Bytes frame_short(std::uint8_t method, const Bytes& original, const Bytes& paylo
 // long stored, long lh5 (payload).
 std::vector<Bytes> blocks_of_every_method(const Bytes& original, const Bytes& payload);
 
-// Decoding arrays owned by a test and lent to an engine, so that the internal
-// operations can be driven without a whole run.
-struct DecodingArrays {
-    std::vector<std::uint16_t> left = std::vector<std::uint16_t>(1019);
-    std::vector<std::uint16_t> right = std::vector<std::uint16_t>(1019);
-    std::vector<std::uint16_t> littable = std::vector<std::uint16_t>(4096);
-    std::vector<std::uint16_t> smalltable = std::vector<std::uint16_t>(256);
-    std::vector<std::uint8_t> litlengths = std::vector<std::uint8_t>(510);
-    std::vector<std::uint8_t> littablelengths = std::vector<std::uint8_t>(510);
-    std::vector<std::uint8_t> smalllengths = std::vector<std::uint8_t>(19);
-
-    void lend_to(CCompress& c) {
-        c.treeleft = left.data();
-        c.treeright = right.data();
-        c.littable = littable.data();
-        c.smalltable = smalltable.data();
-        c.litlengths = litlengths.data();
-        c.littablelengths = littablelengths.data();
-        c.smalllengths = smalllengths.data();
-    }
-};
-
 // Writes bits most significant first, as the lh5 reader takes them.
 class BitWriter {
 public:

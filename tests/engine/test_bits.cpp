@@ -2,24 +2,21 @@
 // after the payload and never a byte read beyond it.
 #include <gtest/gtest.h>
 
-#include "ccompress_internal.h"
 #include "engine_test_support.h"
+#include "run_state_access.h"
 
 namespace {
 
-// An engine reading `payload` bytes of `memory` from memory.
-void start_on(CCompress& c, const Bytes& memory, std::size_t payload) {
-    c.inkind = ccm_kindmemory;
-    c.inpos = memory.data();
-    c.inend = memory.data() + payload;
-    c.inleft = 0;
-    ccm_startbits(c);
+// A decoding of `payload` bytes of `memory`, read from memory.
+std::unique_ptr<ccm::RunState> start_on(const Bytes& memory, std::size_t payload, bool withfasttables = false) {
+    CCompress engine;
+    return start_decoding(engine, memory.data(), nullptr, payload, withfasttables);
 }
 
 TEST(BitInput, LookaheadAndTakeFollowTheStream) {
     const Bytes data{0xA5, 0x3C, 0xF0, 0x0F, 0x81, 0x7E, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
-    CCompress c;
-    start_on(c, data, data.size());
+    const auto run = start_on(data, data.size());
+    ccm::RunState& c = *run;
     EXPECT_EQ(c.lookahead, 0xA53C);
     EXPECT_EQ(ccm_takebits(c, 0), 0);
     EXPECT_EQ(c.lookahead, 0xA53C);  // nothing consumed
@@ -43,8 +40,8 @@ TEST(BitInput, LookaheadAndTakeFollowTheStream) {
         pieces.emplace_back(width, value);
     }
     const Bytes stream = reference.bytes();
-    CCompress d;
-    start_on(d, stream, stream.size());
+    const auto drun = start_on(stream, stream.size());
+    ccm::RunState& d = *drun;
     for (const auto& [width, value] : pieces) {
         ASSERT_EQ(ccm_takebits(d, width), value) << width;
     }
@@ -55,8 +52,8 @@ TEST(BitInput, ZerosAfterThePayloadAndNothingBeyondIsRead) {
     for (std::size_t payload = 0; payload <= 9; ++payload) {
         Bytes memory(payload, 0xFF);
         memory.insert(memory.end(), 16, 0xFF);
-        CCompress c;
-        start_on(c, memory, payload);
+        const auto run = start_on(memory, payload);
+        ccm::RunState& c = *run;
         for (std::size_t i = 0; i < payload; ++i) {
             ASSERT_EQ(ccm_takebits(c, 8), 0xFF) << payload;
         }
@@ -74,14 +71,9 @@ TEST(BitInput, FileInputIsReadInPiecesUpToThePayloadEnd) {
     std::fwrite(data.data(), 1, data.size(), f);
     std::fwrite("\xFF\xFF\xFF\xFF", 1, 4, f);
     std::rewind(f);
-    Bytes buffer(ccm::file_buffer_size);
-    CCompress c;
-    c.inkind = ccm_kindfile;
-    c.infile = f;
-    c.inbuffer = buffer.data();
-    c.inpos = c.inend = buffer.data();
-    c.inleft = std::uint32_t(data.size());
-    ccm_startbits(c);
+    CCompress engine;
+    const auto run = start_decoding(engine, nullptr, f, data.size());
+    ccm::RunState& c = *run;
     for (std::size_t i = 0; i < data.size(); ++i) {
         ASSERT_EQ(ccm_takebits(c, 8), data[i]) << i;
     }
@@ -111,25 +103,27 @@ TEST(SymbolDecoding, SymbolsAndDistancesOfAHandMadeStream) {
     w.literal(1);
     const Bytes stream = w.bits.bytes();
 
-    DecodingArrays arrays;
-    CCompress c;
-    arrays.lend_to(c);
-    start_on(c, stream, stream.size());
-    c.blockleft = 0;
+    // The table and tree way, and the fast tables' way of the same stream.
+    for (const bool withfasttables : {false, true}) {
+        SCOPED_TRACE(withfasttables);
+        const auto run = start_on(stream, stream.size(), withfasttables);
+        ccm::RunState& c = *run;
+        EXPECT_EQ(c.blockleft, 0);  // a header comes first
 
-    EXPECT_EQ(ccm_decodesymbol(c), 'x');
-    EXPECT_EQ(c.blockleft, 4);
-    EXPECT_EQ(ccm_decodesymbol(c), 509);
-    EXPECT_EQ(ccm_decodedistance(c), 8191);
-    EXPECT_EQ(ccm_decodesymbol(c), 256);
-    EXPECT_EQ(ccm_decodedistance(c), 0);
-    EXPECT_EQ(ccm_decodesymbol(c), 0);
-    EXPECT_EQ(ccm_decodesymbol(c), 270);
-    EXPECT_EQ(ccm_decodedistance(c), 1);
-    EXPECT_EQ(c.blockleft, 0);
-    EXPECT_EQ(ccm_decodesymbol(c), 1);  // from the second block's header on
-    EXPECT_EQ(c.result, ccm_ok);
-    EXPECT_EQ(ccm_takebits(c, 16), 0);  // the stream is used up
+        EXPECT_EQ(ccm_decodesymbol(c), 'x');
+        EXPECT_EQ(c.blockleft, 4);
+        EXPECT_EQ(ccm_decodesymbol(c), 509);
+        EXPECT_EQ(ccm_decodedistance(c), 8191);
+        EXPECT_EQ(ccm_decodesymbol(c), 256);
+        EXPECT_EQ(ccm_decodedistance(c), 0);
+        EXPECT_EQ(ccm_decodesymbol(c), 0);
+        EXPECT_EQ(ccm_decodesymbol(c), 270);
+        EXPECT_EQ(ccm_decodedistance(c), 1);
+        EXPECT_EQ(c.blockleft, 0);
+        EXPECT_EQ(ccm_decodesymbol(c), 1);  // from the second block's header on
+        EXPECT_EQ(c.result, ccm_ok);
+        EXPECT_EQ(ccm_takebits(c, 16), 0);  // the stream is used up
+    }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "ccompress_internal.h"
 #include "engine_test_support.h"
+#include "run_state_access.h"
 
 namespace {
 
@@ -86,14 +86,9 @@ struct BlockCensus {
     int largest = 0;
 };
 BlockCensus census(const Bytes& payload, std::size_t originalsize) {
-    DecodingArrays arrays;
-    CCompress c;
-    arrays.lend_to(c);
-    c.inkind = ccm_kindmemory;
-    c.inpos = payload.data();
-    c.inend = payload.data() + payload.size();
-    ccm_startbits(c);
-    c.blockleft = 0;
+    CCompress engine;
+    const auto run = start_decoding(engine, payload.data(), nullptr, payload.size());
+    ccm::RunState& c = *run;
     BlockCensus result;
     int symbols = 0;
     for (std::size_t produced = 0; produced < originalsize && c.result == ccm_ok;) {
@@ -107,7 +102,7 @@ BlockCensus census(const Bytes& payload, std::size_t originalsize) {
             ++produced;
         } else {
             ccm_decodedistance(c);
-            produced += symbol - 253u;
+            produced += symbol - std::uint32_t(lh5::length_code_offset);
         }
     }
     EXPECT_EQ(c.result, ccm_ok);

@@ -78,7 +78,10 @@ constexpr int window_size = 8192;
 constexpr int max_distance = window_size - 1;  // bytes back; sent as distance value - 1
 constexpr int min_match = 3;
 constexpr int max_match = 256;
-constexpr int literal_symbols = 256 + max_match - min_match + 1;  // 510: literals, then lengths
+constexpr int first_match_symbol = 256;  // literals come first
+// A match symbol less this is the match's length: 256 is a length of 3.
+constexpr int length_code_offset = first_match_symbol - min_match;
+constexpr int literal_symbols = first_match_symbol + max_match - min_match + 1;  // 510: literals, then lengths
 constexpr int distance_symbols = 14;
 constexpr int lengthcode_symbols = 19;
 constexpr int max_code_length = 16;

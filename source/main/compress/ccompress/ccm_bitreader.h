@@ -7,10 +7,10 @@
 // always equals the bits consumed plus `count`. Past the payload the reader
 // supplies zero bits (count 64).
 //
-// The engine keeps this state in CCompress (bitbuffer, bitcount, inpos,
+// The run keeps this state in its ccm::RunState (bitbuffer, bitcount, inpos,
 // inend) and its top 16 bits in lookahead. A decoding loop copies it into a
 // ccm::Bits held in registers and stores it back before it calls anything
-// that works on the engine's own copy; store() is the one place that sets
+// that works on the run state's own copy; store() is the one place that sets
 // lookahead.
 #pragma once
 
@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "block_format.h"
-#include "ccompress.h"
+#include "ccm_runstate.h"
 
 namespace ccm {
 
@@ -26,8 +26,6 @@ namespace ccm {
 // least 56 from the eight-byte load (and then all 64 bits below are payload),
 // at least 57 byte by byte, 64 past the payload's end.
 constexpr int refill_guarantee = 56;
-constexpr int longest_code = lh5::max_code_length;
-constexpr int longest_distance_code = 13;  // a complete code of 14 symbols
 constexpr int most_extra_bits = 12;        // distance symbol 13
 constexpr int lookahead_bits = 16;
 
@@ -57,14 +55,14 @@ struct Bits {
     const std::uint8_t* pos;
     const std::uint8_t* end;
 
-    explicit Bits(const CCompress& c) : buffer(c.bitbuffer), count(c.bitcount), pos(c.inpos), end(c.inend) {}
+    explicit Bits(const ccm::RunState& s) : buffer(s.bitbuffer), count(s.bitcount), pos(s.inpos), end(s.inend) {}
 
-    void store(CCompress& c) const {
-        c.bitbuffer = buffer;
-        c.bitcount = count;
-        c.inpos = pos;
-        c.inend = end;
-        c.lookahead = std::uint16_t(buffer >> (64 - lookahead_bits));
+    void store(ccm::RunState& s) const {
+        s.bitbuffer = buffer;
+        s.bitcount = count;
+        s.inpos = pos;
+        s.inend = end;
+        s.lookahead = std::uint16_t(buffer >> (64 - lookahead_bits));
     }
 
     // The eight-byte refill; needs 8 bytes at pos and count below 64. It ORs
@@ -91,10 +89,10 @@ struct Bits {
 // Refills byte by byte, reading the next piece of a file input when the
 // bytes at hand run out; sets bitcount to 64 once the payload is exhausted.
 // Sets "Failed CRC" once more zero bits than zero_bits_allowed were supplied.
-void ccm_fillbits(CCompress& c);
+void ccm_fillbits(ccm::RunState& s);
 
 // Reads the next piece of a file payload into inbuffer. False at its end.
-bool ccm_loadinput(CCompress& c);
+bool ccm_loadinput(ccm::RunState& s);
 
 namespace ccm {
 
@@ -106,7 +104,7 @@ constexpr std::uint32_t zero_bits_allowed = 64 + 64;
 
 // Makes refill_guarantee bits available. False, with result set, once the
 // stream has gone too far past the payload's end.
-inline bool refill(CCompress& c, Bits& bits) {
+inline bool refill(ccm::RunState& s, Bits& bits) {
     if (bits.count >= refill_guarantee) {
         return true;
     }
@@ -114,23 +112,39 @@ inline bool refill(CCompress& c, Bits& bits) {
         bits.refill_from_memory();
         return true;
     }
-    bits.store(c);
-    ccm_fillbits(c);
-    bits = Bits(c);
-    return c.result == ccm_ok;
+    bits.store(s);
+    ccm_fillbits(s);
+    bits = Bits(s);
+    return s.result == ccm_ok;
+}
+
+// The careful reader's steps on a loop's copy of the input, for the block
+// header's readers: each take is followed by a refill, as ccm_dropbits
+// follows every drop with one, so the input moves exactly as through the
+// engine's operations while its state stays in registers.
+inline void drop_and_refill(RunState& s, Bits& bits, int n) {
+    bits.drop(n);
+    refill(s, bits);
+}
+
+// The top n (0..16) bits, consumed.
+inline std::uint32_t take_bits(RunState& s, Bits& bits, int n) {
+    const std::uint32_t value = n == 0 ? 0 : bits.peek(n);
+    drop_and_refill(s, bits, n);
+    return value;
 }
 
 // The symbol whose code starts the top 16 bits of buffer: a table of
 // tablebits index bits, then at most 16 - tablebits tree levels, one bit per
 // level. nchar when the walk does not reach a symbol.
-inline std::uint32_t lookup(const CCompress& c, std::uint64_t buffer, const std::uint16_t* table, int tablebits,
+inline std::uint32_t lookup(const ccm::RunState& s, std::uint64_t buffer, const std::uint16_t* table, int tablebits,
                             std::uint32_t nchar) {
     std::uint32_t j = table[buffer >> (64 - tablebits)];
     if (j >= nchar) {
         std::uint64_t mask = std::uint64_t(1) << (63 - tablebits);
         const std::uint64_t last = std::uint64_t(1) << (64 - longest_code);
         for (;;) {
-            j = (buffer & mask) ? c.treeright[j] : c.treeleft[j];
+            j = (buffer & mask) ? s.treeright[j] : s.treeleft[j];
             if (j < nchar) {
                 break;
             }

@@ -69,7 +69,7 @@ std::uint32_t literal_entry(int symbol, int length) {
     if (symbol < 256) {
         return ccm::fast_literal | std::uint32_t(symbol) << ccm::fast_value_shift | std::uint32_t(length);
     }
-    return std::uint32_t(symbol - 253) << ccm::fast_value_shift | std::uint32_t(length);
+    return std::uint32_t(symbol - lh5::length_code_offset) << ccm::fast_value_shift | std::uint32_t(length);
 }
 
 // Distance symbol 0 is 1 byte back, 1 is 2 back, k from 2 on 2^(k-1) + 1
@@ -113,22 +113,22 @@ bool build_single(const std::uint16_t* table, int tablebits, int nchar, std::uin
 
 }  // namespace
 
-void ccm_buildfasttables(CCompress& c) {
-    std::uint32_t* const distances = c.fasttables + ccm::fast_distance_at;
+void ccm_buildfasttables(ccm::RunState& s) {
+    std::uint32_t* const distances = s.fasttables + ccm::fast_distance_at;
     const bool literal =
-        all_zero(c.litlengths, ccm::literal_symbols)
-            ? ccm::build_littable(c) &&
-                  build_single(c.littable, ccm::literal_table_bits, ccm::literal_symbols, c.fasttables, literal_entry)
-            : build_canonical<ccm::fast_value_shift>(c.litlengths, ccm::literal_symbols, ccm::fast_literal_bits,
+        all_zero(s.litlengths, ccm::literal_symbols)
+            ? ccm::build_littable(s) &&
+                  build_single(s.littable, ccm::literal_table_bits, ccm::literal_symbols, s.fasttables, literal_entry)
+            : build_canonical<ccm::fast_value_shift>(s.litlengths, ccm::literal_symbols, ccm::fast_literal_bits,
                                                      ccm::fast_literal_subbits, ccm::fast_literal_size,
-                                                     c.fasttables, literal_entry);
+                                                     s.fasttables, literal_entry);
     const bool distance =
         literal &&
-        (all_zero(c.smalllengths, ccm::distance_symbols)
-             ? build_single(c.smalltable, ccm::small_table_bits, ccm::distance_symbols, distances,
+        (all_zero(s.smalllengths, ccm::distance_symbols)
+             ? build_single(s.smalltable, ccm::small_table_bits, ccm::distance_symbols, distances,
                             distance_entry)
              : build_canonical<ccm::fast_distance_value_shift>(
-                   c.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits, ccm::fast_distance_subbits,
+                   s.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits, ccm::fast_distance_subbits,
                    ccm::fast_distance_size, distances, distance_entry));
-    c.fastblock = literal && distance ? 1 : 0;
+    s.fastblock = literal && distance ? 1 : 0;
 }

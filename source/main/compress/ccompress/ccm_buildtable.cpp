@@ -14,15 +14,15 @@
 // smalltable likewise serves the code-length code first and the distance
 // code after it. A set whose lengths are all 0 leaves the table, and the
 // nodes it points to, as they were.
-bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int tablebits,
+bool ccm_buildtable(ccm::RunState& s, int nchar, const std::uint8_t* lengths, int tablebits,
                     std::uint16_t* table) {
     std::uint32_t count[ccm::longest_code + 1] = {};
-    for (int s = 0; s < nchar; ++s) {
-        if (lengths[s] > ccm::longest_code) {
-            c.result = ccm_badtable;
+    for (int symbol = 0; symbol < nchar; ++symbol) {
+        if (lengths[symbol] > ccm::longest_code) {
+            s.result = ccm_badtable;
             return false;
         }
-        ++count[lengths[s]];
+        ++count[lengths[symbol]];
     }
     // The code space is 65536 units; a length L takes 2^(16-L) of them. An
     // empty set (every length 0) leaves the table as it is.
@@ -35,7 +35,7 @@ bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int ta
         return true;
     }
     if (start[ccm::longest_code + 1] != 65536) {
-        c.result = ccm_badtable;
+        s.result = ccm_badtable;
         return false;
     }
 
@@ -56,31 +56,31 @@ bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int ta
 
     std::uint32_t avail = std::uint32_t(nchar);
     const std::uint32_t branchbit = 1u << (15 - tablebits);
-    for (int s = 0; s < nchar; ++s) {
-        const int len = lengths[s];
+    for (int symbol = 0; symbol < nchar; ++symbol) {
+        const int len = lengths[symbol];
         if (len == 0) {
             continue;
         }
         const std::uint32_t next = start[len] + weight[len];
         if (len <= tablebits) {
-            ccm::fill_run(table + start[len], std::uint16_t(s), next - start[len]);
+            ccm::fill_run(table + start[len], std::uint16_t(symbol), next - start[len]);
         } else {
             std::uint32_t k = start[len];
             std::uint16_t* p = &table[k >> shift];
             for (int level = len - tablebits; level > 0; --level) {
                 if (*p == 0) {
                     if (avail >= std::uint32_t(ccm::tree_nodes)) {
-                        c.result = ccm_badtable;
+                        s.result = ccm_badtable;
                         return false;
                     }
-                    c.treeleft[avail] = 0;
-                    c.treeright[avail] = 0;
+                    s.treeleft[avail] = 0;
+                    s.treeright[avail] = 0;
                     *p = std::uint16_t(avail++);
                 }
-                p = (k & branchbit) ? &c.treeright[*p] : &c.treeleft[*p];
+                p = (k & branchbit) ? &s.treeright[*p] : &s.treeleft[*p];
                 k = (k << 1) & 0xFFFF;
             }
-            *p = std::uint16_t(s);
+            *p = std::uint16_t(symbol);
         }
         start[len] = next;
     }

@@ -96,9 +96,10 @@ static_assert(ccm::longest_code + ccm::longest_distance_code + ccm::most_extra_b
 // is the code's length and whose upper bits change only the bits above
 // those 6 (the true count stays within 12..63, so mod 64 is exact).
 template <bool whole_window>
-std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, std::uint32_t& blockleft,
-                        std::uint8_t* const out, const std::uint32_t r, const std::uint32_t n,
-                        const std::uint32_t history) {
+[[gnu::always_inline]] inline std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits,
+                                                      std::uint32_t& blockleft, std::uint8_t* const out,
+                                                      const std::uint32_t r, const std::uint32_t n,
+                                                      const std::uint32_t history) {
     const std::uint32_t* const distances = literals + ccm::fast_distance_at;
     const std::uint8_t* const inlimit = bits.end - ccm::fast_input_margin;
     std::uint8_t* op = out + r;
@@ -191,6 +192,48 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
     return std::uint32_t(op - out);
 }
 
+using FastLoop = std::uint32_t (*)(const std::uint32_t*, ccm::Bits&, std::uint32_t&, std::uint8_t*, std::uint32_t,
+                                   std::uint32_t, std::uint32_t);
+
+// The fast loop as any processor of the build's target runs it.
+template <bool whole_window>
+std::uint32_t fast_loop_baseline(const std::uint32_t* literals, ccm::Bits& bits, std::uint32_t& blockleft,
+                                 std::uint8_t* out, std::uint32_t r, std::uint32_t n, std::uint32_t history) {
+    return fast_loop<whole_window>(literals, bits, blockleft, out, r, n, history);
+}
+
+struct FastLoops {
+    FastLoop whole_window;
+    FastLoop partial_window;
+};
+
+// On x86-64 the fast loop is also built for processors with BMI2, whose
+// shifts by a register count (shlx, shrx) need neither cl nor flags; the
+// processor in use picks one once. A build for BMI2 anyway, or for another
+// processor (the 32-bit Windows one), has the baseline only.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__BMI2__)
+template <bool whole_window>
+[[gnu::target("bmi2")]] std::uint32_t fast_loop_bmi2(const std::uint32_t* literals, ccm::Bits& bits,
+                                                     std::uint32_t& blockleft, std::uint8_t* out, std::uint32_t r,
+                                                     std::uint32_t n, std::uint32_t history) {
+    return fast_loop<whole_window>(literals, bits, blockleft, out, r, n, history);
+}
+
+FastLoops choose_fast_loops() {
+    if (__builtin_cpu_supports("bmi2")) {
+        return {fast_loop_bmi2<true>, fast_loop_bmi2<false>};
+    }
+    return {fast_loop_baseline<true>, fast_loop_baseline<false>};
+}
+#else
+FastLoops choose_fast_loops() { return {fast_loop_baseline<true>, fast_loop_baseline<false>}; }
+#endif
+
+const FastLoops& fast_loops() {
+    static const FastLoops loops = choose_fast_loops();
+    return loops;
+}
+
 }  // namespace
 
 // Two loops over the same bit input. The careful one takes one symbol at a
@@ -211,54 +254,55 @@ std::uint32_t fast_loop(const std::uint32_t* const literals, ccm::Bits& bits, st
 // eight-byte load, and the margin leaves room for that before the payload's
 // last 8 bytes: the careful loop then behaves exactly as if it had decoded
 // everything itself.
-std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* const out, const std::uint32_t n,
+std::uint32_t ccm_decodechunk(ccm::RunState& s, std::uint8_t* const out, const std::uint32_t n,
                               const std::uint32_t history) {
-    const std::uint8_t* const prior = c.window + ccm::window_size;
+    const std::uint8_t* const prior = s.window + ccm::window_size;
     std::uint32_t r = 0;
-    if (c.matchleft > 0) {
-        const std::uint32_t now = std::min<std::uint32_t>(std::uint32_t(c.matchleft), n);
-        copy_exact(out, r, c.copydistance, now, history, prior);
+    if (s.matchleft > 0) {
+        const std::uint32_t now = std::min<std::uint32_t>(std::uint32_t(s.matchleft), n);
+        copy_exact(out, r, s.copydistance, now, history, prior);
         r = now;
-        c.matchleft = std::int16_t(c.matchleft - std::int16_t(now));
+        s.matchleft = std::int16_t(s.matchleft - std::int16_t(now));
         if (r == n) {
             return r;
         }
     }
 
-    ccm::Bits bits(c);
+    const FastLoops& loops = fast_loops();
+    ccm::Bits bits(s);
     while (r < n) {
-        if (c.fastblock != 0 && c.blockleft >= literals_per_refill && n - r >= literals_per_refill &&
+        if (s.fastblock != 0 && s.blockleft >= literals_per_refill && n - r >= literals_per_refill &&
             bits.count < 64 && bits.end - bits.pos >= std::ptrdiff_t(ccm::fast_input_margin)) {
-            std::uint32_t blockleft = c.blockleft;
-            r = history == ccm::window_size ? fast_loop<true>(c.fasttables, bits, blockleft, out, r, n, history)
-                                            : fast_loop<false>(c.fasttables, bits, blockleft, out, r, n, history);
-            c.blockleft = std::uint16_t(blockleft);
+            std::uint32_t blockleft = s.blockleft;
+            const FastLoop loop = history == ccm::window_size ? loops.whole_window : loops.partial_window;
+            r = loop(s.fasttables, bits, blockleft, out, r, n, history);
+            s.blockleft = std::uint16_t(blockleft);
             if (r == n) {
                 break;
             }
         }
 
-        const std::uint32_t symbol = ccm_decodesymbol(c, bits);
-        if (c.result != ccm_ok) {
+        const std::uint32_t symbol = ccm_decodesymbol(s, bits);
+        if (s.result != ccm_ok) {
             break;
         }
         if (symbol < 256) {
             out[r++] = std::uint8_t(symbol);
             continue;
         }
-        const std::uint32_t distance = ccm_decodedistance(c, bits) + 1u;
-        if (c.result != ccm_ok) {
+        const std::uint32_t distance = ccm_decodedistance(s, bits) + 1u;
+        if (s.result != ccm_ok) {
             break;
         }
-        const std::uint32_t length = symbol - 253;
+        const std::uint32_t length = symbol - lh5::length_code_offset;
         const std::uint32_t now = std::min(length, n - r);
         copy_exact(out, r, distance, now, history, prior);
         r += now;
         if (now < length) {
-            c.matchleft = std::int16_t(length - now);
-            c.copydistance = std::uint16_t(distance);
+            s.matchleft = std::int16_t(length - now);
+            s.copydistance = std::uint16_t(distance);
         }
     }
-    bits.store(c);
+    bits.store(s);
     return r;
 }

@@ -1,5 +1,5 @@
 #include "ccm_decodedistance.h"
 
-std::uint16_t ccm_decodedistance(CCompress& c) {
-    return ccm::on_engine_input(c, [](CCompress& e, ccm::Bits& bits) { return ccm_decodedistance(e, bits); });
+std::uint16_t ccm_decodedistance(ccm::RunState& s) {
+    return ccm::on_state_input(s, [](ccm::RunState& state, ccm::Bits& bits) { return ccm_decodedistance(state, bits); });
 }

@@ -6,9 +6,9 @@
 // bit input, which the refill before the match's symbol has filled: symbol 0
 // is value 0, symbol k (1..13) is 2^(k-1) plus k-1 more bits. 0 with "Bad
 // table" when the code does not resolve.
-inline std::uint16_t ccm_decodedistance(CCompress& c, ccm::Bits& bits) {
+inline std::uint16_t ccm_decodedistance(ccm::RunState& s, ccm::Bits& bits) {
     const std::uint32_t symbol =
-        ccm::take_code(c, bits, c.smalltable, ccm::small_table_bits, ccm::distance_symbols, c.smalllengths);
+        ccm::take_code(s, bits, s.smalltable, ccm::small_table_bits, ccm::distance_symbols, s.smalllengths);
     if (symbol >= std::uint32_t(ccm::distance_symbols)) {
         return 0;
     }

@@ -144,7 +144,7 @@ bool prepare_output(CCompress& c, ccm::Block& b) {
 }
 
 // Step: the long form's CRC-32 of the payload, checked before any output.
-bool check_payload_crc(CCompress& c, const ccm::Block& b) {
+bool check_payload_crc(CCompress& c, const ccm::Block& b, std::uint8_t* window) {
     std::uint32_t crc;
     ccr_init(crc);
     if (c.inkind == ccm_kindmemory) {
@@ -161,10 +161,10 @@ bool check_payload_crc(CCompress& c, const ccm::Block& b) {
         }
         for (std::int64_t left = b.payloadlength; left > 0;) {
             const std::size_t piece = std::size_t(std::min<std::int64_t>(left, ccm::window_size));
-            if (std::fread(c.window, 1, piece, c.infile) != piece) {
+            if (std::fread(window, 1, piece, c.infile) != piece) {
                 return fail(c, "the input ends inside the payload");
             }
-            ccr_update(c.window, std::uint32_t(piece), crc);
+            ccr_update(window, std::uint32_t(piece), crc);
             left -= std::int64_t(piece);
         }
     }
@@ -182,7 +182,7 @@ bool check_payload_crc(CCompress& c, const ccm::Block& b) {
 
 // Stored payload: copied through the window. Its length must be the
 // original size, so the output never takes more than was checked for room.
-bool copy_stored(CCompress& c, const ccm::Block& b) {
+bool copy_stored(CCompress& c, const ccm::Block& b, std::uint8_t* window) {
     if (b.payloadlength != std::int64_t(b.originalsize)) {
         return fail(c, "the stored payload's length is not the original size");
     }
@@ -193,43 +193,41 @@ bool copy_stored(CCompress& c, const ccm::Block& b) {
     while (left > 0) {
         std::uint32_t n = std::min(left, ccm::window_size);
         if (c.inkind == ccm_kindmemory) {
-            std::memcpy(c.window, c.inbase + b.start + b.payloadoffset + copied, n);
+            std::memcpy(window, c.inbase + b.start + b.payloadoffset + copied, n);
         } else {
-            n = std::uint32_t(std::fread(c.window, 1, n, c.infile));
+            n = std::uint32_t(std::fread(window, 1, n, c.infile));
             if (n == 0) {
                 break;  // the file ended inside the payload
             }
         }
-        ccr_update(c.window, n, c.incrc);
-        if (!ccm::write_chunk(c, b, c.window, copied, n)) {
+        ccr_update(window, n, c.incrc);
+        if (!ccm::write_chunk(c, b, window, copied, n)) {
             return false;
         }
         copied += n;
         left -= n;
         ccm::announce(c, copied, b.originalsize);
     }
-    c.inleft = left;
     if (left != 0) {
         return fail(c, "the input ends inside the payload");
     }
     return true;
 }
 
-// Steps 3 to 11 of a run, with the window allocated.
-void run_block(CCompress& c, ccm::LzhDecoder decodelzh) {
+// A run from the frame to the final check, with the window allocated.
+void run_block(CCompress& c, std::uint8_t* window, ccm::LzhDecoder decodelzh) {
     ccm::Block b;
     if (!prepare_input(c, b) || !prepare_output(c, b)) {
         return;
     }
-    if (bf::is_long_form(b.method) && !check_payload_crc(c, b)) {
+    if (bf::is_long_form(b.method) && !check_payload_crc(c, b, window)) {
         return;
     }
-    c.inleft = std::uint32_t(b.payloadlength);
     if (c.inkind == ccm_kindfile && std::fseek(c.infile, long(b.start + b.payloadoffset), SEEK_SET) != 0) {
         fail(c, "the input file cannot be positioned at the payload");
         return;
     }
-    if (bf::is_stored(b.method) ? !copy_stored(c, b) : !decodelzh(c, b)) {
+    if (bf::is_stored(b.method) ? !copy_stored(c, b, window) : !decodelzh(c, b, window)) {
         return;
     }
 
@@ -264,14 +262,11 @@ std::int16_t ccm_run(CCompress& c, ccm::LzhDecoder decodelzh) {
     if (!window) {
         c.result = ccm_nomemory;
     } else {
-        c.window = window.get();
-        run_block(c, decodelzh);
-        c.window = nullptr;
-        window.reset();
+        run_block(c, window.get(), decodelzh);
     }
 
     c.ccm_onend();
-    return ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_decompress1", 296);
+    return ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_decompress1", ccm::report_line::decompress1);
 }
 
 std::int16_t ccm_decompress1(CCompress& c) { return ccm_run(c, ccm_decodelzh); }

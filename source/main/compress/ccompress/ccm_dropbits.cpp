@@ -1,8 +1,7 @@
 #include "ccompress_internal.h"
 
-void ccm_dropbits(CCompress& c, int n) {
-    ccm::Bits bits(c);
-    bits.drop(n);
-    ccm::refill(c, bits);
-    bits.store(c);
+void ccm_dropbits(ccm::RunState& s, int n) {
+    ccm::Bits bits(s);
+    ccm::drop_and_refill(s, bits, n);
+    bits.store(s);
 }

@@ -1,17 +1,17 @@
 #include "ccompress_internal.h"
 
-void ccm_fillbits(CCompress& c) {
-    while (c.bitcount <= 56) {
-        if (c.inpos == c.inend && !ccm_loadinput(c)) {
+void ccm_fillbits(ccm::RunState& s) {
+    while (s.bitcount <= 56) {
+        if (s.inpos == s.inend && !ccm_loadinput(s)) {
             // Past the payload every bit is 0.
-            c.zerobits += std::uint32_t(64 - c.bitcount);
-            c.bitcount = 64;
-            if (c.zerobits > ccm::zero_bits_allowed && c.result == ccm_ok) {
-                c.result = ccm_failedcrc;
+            s.zerobits += std::uint32_t(64 - s.bitcount);
+            s.bitcount = 64;
+            if (s.zerobits > ccm::zero_bits_allowed && s.result == ccm_ok) {
+                s.result = ccm_failedcrc;
             }
             return;
         }
-        c.bitbuffer |= std::uint64_t(*c.inpos++) << (56 - c.bitcount);
-        c.bitcount += 8;
+        s.bitbuffer |= std::uint64_t(*s.inpos++) << (56 - s.bitcount);
+        s.bitcount += 8;
     }
 }

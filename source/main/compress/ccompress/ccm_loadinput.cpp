@@ -3,19 +3,20 @@
 #include "ccompress_internal.h"
 #include "ccr.h"
 
-bool ccm_loadinput(CCompress& c) {
-    if (c.inkind != ccm_kindfile || c.inleft == 0 || c.inbuffer == nullptr) {
+bool ccm_loadinput(ccm::RunState& s) {
+    std::uint8_t* const buffer = s.inbuffer.get();
+    if (s.infile == nullptr || s.inleft == 0 || buffer == nullptr) {
         return false;
     }
-    const std::size_t wanted = std::min<std::uint32_t>(c.inleft, ccm::file_buffer_size);
-    const std::size_t got = std::fread(c.inbuffer, 1, wanted, c.infile);
+    const std::size_t wanted = std::min<std::uint32_t>(s.inleft, ccm::file_buffer_size);
+    const std::size_t got = std::fread(buffer, 1, wanted, s.infile);
     if (got == 0) {
-        c.inleft = 0;  // the file ended early: the rest of the payload reads as zeros
+        s.inleft = 0;  // the file ended early: the rest of the payload reads as zeros
         return false;
     }
-    ccr_update(c.inbuffer, std::uint32_t(got), c.incrc);
-    c.inleft -= std::uint32_t(got);
-    c.inpos = c.inbuffer;
-    c.inend = c.inbuffer + got;
+    ccr_update(buffer, std::uint32_t(got), s.incrc);
+    s.inleft -= std::uint32_t(got);
+    s.inpos = buffer;
+    s.inend = buffer + got;
     return true;
 }

@@ -2,22 +2,22 @@
 
 // A 16-bit symbol count (0 means 65536), then the code-length, the
 // literal/length and the distance code; then the fast loop's tables.
-void ccm_readblockheader(CCompress& c) {
-    c.blockleft = ccm_takebits(c, 16);
-    if (c.result != ccm_ok) {
+void ccm_readblockheader(ccm::RunState& s) {
+    s.blockleft = ccm_takebits(s, 16);
+    if (s.result != ccm_ok) {
         return;
     }
-    ccm_readsmalllengths(c, ccm::code_length_symbols, 5, 3);
-    if (c.result != ccm_ok) {
+    ccm_readsmalllengths(s, ccm::code_length_symbols, 5, 3);
+    if (s.result != ccm_ok) {
         return;
     }
-    ccm_readlitlengths(c);
-    if (c.result != ccm_ok) {
+    ccm_readlitlengths(s);
+    if (s.result != ccm_ok) {
         return;
     }
-    ccm_readsmalllengths(c, ccm::distance_symbols, 4, ccm::no_zero_run);
-    c.fastblock = 0;
-    if (c.result == ccm_ok && c.fasttables != nullptr) {
-        ccm_buildfasttables(c);
+    ccm_readsmalllengths(s, ccm::distance_symbols, 4, ccm::no_zero_run);
+    s.fastblock = 0;
+    if (s.result == ccm_ok && s.fasttables != nullptr) {
+        ccm_buildfasttables(s);
     }
 }

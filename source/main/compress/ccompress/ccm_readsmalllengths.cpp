@@ -4,51 +4,68 @@
 // Otherwise lengths 0..6 come as 3-bit numbers, 7..16 as 111, then one 1 bit
 // per step above 7, then a 0 bit; after the special-th length a 2-bit count of
 // zero lengths follows.
-void ccm_readsmalllengths(CCompress& c, int nn, int nbit, int special) {
-    const int n = ccm_takebits(c, nbit);
+namespace {
+
+// True when the lengths were sent one by one, so that a table is to be built
+// from them.
+bool read(ccm::RunState& s, ccm::Bits& bits, int nn, int nbit, int special) {
+    const int n = int(ccm::take_bits(s, bits, nbit));
     if (n == 0) {
-        const std::uint16_t symbol = ccm_takebits(c, nbit);
+        const std::uint16_t symbol = std::uint16_t(ccm::take_bits(s, bits, nbit));
         if (symbol >= nn) {
-            c.result = ccm_badtable;
-            return;
+            s.result = ccm_badtable;
+            return false;
         }
-        std::memset(c.smalllengths, 0, std::size_t(nn));
+        std::memset(s.smalllengths, 0, std::size_t(nn));
         for (int i = 0; i < 1 << ccm::small_table_bits; ++i) {
-            c.smalltable[i] = symbol;
+            s.smalltable[i] = symbol;
         }
-        return;
+        return false;
     }
     if (n > nn) {
-        c.result = ccm_badtable;
-        return;
+        s.result = ccm_badtable;
+        return false;
     }
     int i = 0;
     while (i < n) {
-        int length = c.lookahead >> 13;
+        const std::uint32_t lookahead = bits.peek(ccm::lookahead_bits);
+        int length = int(lookahead >> 13);
         if (length == 7) {
-            for (std::uint16_t mask = 1u << 12; (c.lookahead & mask) != 0; mask >>= 1) {
+            for (std::uint32_t mask = 1u << 12; (lookahead & mask) != 0; mask >>= 1) {
                 ++length;
             }
         }
         if (length > ccm::longest_code) {
-            c.result = ccm_badtable;
-            return;
+            s.result = ccm_badtable;
+            return false;
         }
-        ccm_dropbits(c, length < 7 ? 3 : length - 3);
-        c.smalllengths[i++] = std::uint8_t(length);
+        ccm::drop_and_refill(s, bits, length < 7 ? 3 : length - 3);
+        s.smalllengths[i++] = std::uint8_t(length);
         if (i == special) {
-            const int zeros = ccm_takebits(c, 2);
+            const int zeros = int(ccm::take_bits(s, bits, 2));
             if (i + zeros > nn) {
-                c.result = ccm_badtable;
-                return;
+                s.result = ccm_badtable;
+                return false;
             }
             for (int z = 0; z < zeros; ++z) {
-                c.smalllengths[i++] = 0;
+                s.smalllengths[i++] = 0;
             }
         }
     }
     for (; i < nn; ++i) {
-        c.smalllengths[i] = 0;
+        s.smalllengths[i] = 0;
     }
-    ccm_buildtable(c, nn, c.smalllengths, ccm::small_table_bits, c.smalltable);
+    return true;
+}
+
+}  // namespace
+
+// The lengths are read on a copy of the bit input held in registers.
+void ccm_readsmalllengths(ccm::RunState& s, int nn, int nbit, int special) {
+    ccm::Bits bits(s);
+    const bool read_lengths = read(s, bits, nn, nbit, special);
+    bits.store(s);
+    if (read_lengths) {
+        ccm_buildtable(s, nn, s.smalllengths, ccm::small_table_bits, s.smalltable);
+    }
 }

@@ -1,4 +1,4 @@
-#include "ccompress.h"
+#include "ccompress_internal.h"
 
 std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t offset, std::int32_t length) {
     c.result = ccm_ok;
@@ -9,7 +9,8 @@ std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t off
     // -1 and below: an offset before the caller's buffer, or no length at all.
     if (offset <= -1 || length <= -1) {
         c.result = ccm_invalidoption;
-        ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_setinputmemory", 20);
+        ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_setinputmemory",
+                        ccm::report_line::setinputmemory);
     }
     return c.result;
 }

@@ -1,4 +1,4 @@
-#include "ccompress.h"
+#include "ccompress_internal.h"
 
 std::int16_t ccm_setoutputmemory(CCompress& c, void* base, std::int32_t offset, std::uint32_t capacity) {
     c.result = ccm_ok;
@@ -8,7 +8,8 @@ std::int16_t ccm_setoutputmemory(CCompress& c, void* base, std::int32_t offset, 
     c.outcapacity = capacity;
     if (offset <= -1 || capacity == ccm_unlimitedcapacity) {
         c.result = ccm_invalidoption;
-        ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_setoutputmemory", 20);
+        ccm_reporterror(c, "..\\source\\main\\compress\\ccompress\\ccm_setoutputmemory",
+                        ccm::report_line::setoutputmemory);
     }
     return c.result;
 }

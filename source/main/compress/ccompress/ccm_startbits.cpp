@@ -1,10 +1,10 @@
 #include "ccompress_internal.h"
 
-void ccm_startbits(CCompress& c) {
-    c.bitbuffer = 0;
-    c.bitcount = 0;
-    c.zerobits = 0;
-    ccm::Bits bits(c);
-    ccm::refill(c, bits);
-    bits.store(c);
+void ccm_startbits(ccm::RunState& s) {
+    s.bitbuffer = 0;
+    s.bitcount = 0;
+    s.zerobits = 0;
+    ccm::Bits bits(s);
+    ccm::refill(s, bits);
+    bits.store(s);
 }

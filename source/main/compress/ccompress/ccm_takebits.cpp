@@ -1,7 +1,8 @@
 #include "ccompress_internal.h"
 
-std::uint16_t ccm_takebits(CCompress& c, int n) {
-    const std::uint16_t value = n == 0 ? 0 : std::uint16_t(c.lookahead >> (16 - n));
-    ccm_dropbits(c, n);
-    return value;
+std::uint16_t ccm_takebits(ccm::RunState& s, int n) {
+    ccm::Bits bits(s);
+    const std::uint32_t value = ccm::take_bits(s, bits, n);
+    bits.store(s);
+    return std::uint16_t(value);
 }

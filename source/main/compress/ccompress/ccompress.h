@@ -19,19 +19,22 @@
 //     outcapacity, and in the long form checks the CRC-32 of the payload
 //     before it writes anything. A stored payload is copied through the
 //     window in chunks.
-//  3. ccm_decodelzh decodes an lh5 payload in chunks of 8192 bytes. It
-//     allocates the decoding arrays and starts the bit input (ccm_startbits;
-//     the reader itself is ccm_bitreader.h, with ccm_fillbits and
-//     ccm_loadinput for the payload's last bytes and for file input). Each
-//     chunk is decoded by ccm_decodechunk straight into a memory output, or
-//     into the ring behind 8192 bytes of history; it is then written, added
-//     to outcrc and announced with ccm_onprogress when the whole percentage
-//     changes.
+//  3. ccm_decodelzh decodes an lh5 payload in chunks of 8192 bytes. The
+//     run state (ccm::RunState, ccm_runstate.h) holds the bit input, the
+//     codes' tables and the match carried from one chunk into the next;
+//     ccm_startlzh makes it for the run and starts the bit input
+//     (ccm_startbits; the reader itself is ccm_bitreader.h, with
+//     ccm_fillbits and ccm_loadinput for the payload's last bytes and for
+//     file input), and the run frees it at its end. Each chunk is decoded by
+//     ccm_decodechunk straight into a memory output, or into the ring behind
+//     8192 bytes of history; it is then written, added to outcrc and
+//     announced with ccm_onprogress when the whole percentage changes
+//     (ccm::decode_payload, which the reference decoder shares).
 //  4. ccm_decodechunk takes symbols from ccm_decodesymbol (ccm_decodesymbol.h).
 //     When a Huffman block is used up, ccm_readblockheader reads the next
 //     header: the 16-bit symbol count (ccm_takebits), the code-length code
 //     (ccm_readsmalllengths), the literal/length lengths (ccm_readlitlengths,
-//     decoding them with ccm_takesymbol) and the distance code
+//     decoding them with ccm::take_symbol) and the distance code
 //     (ccm_readsmalllengths again); ccm_buildtable turns each set of lengths
 //     into a lookup table and trees (the literal/length one only when a
 //     symbol needs it), and ccm_buildfasttables derives the fast loop's
@@ -49,6 +52,16 @@
 //
 // reference/ holds the lh5 decoding as it was before the fast loop, for the
 // tests and fuzzers that compare the two.
+//
+// Failures. Every operation that can fail returns a result code, a signed
+// 16-bit value from the enum below, 0 (ccm_ok) for success, and leaves the
+// same code in the engine's result field: the setters set it (ccm_ok, or
+// ccm_invalidoption for a memory setting they refuse), and a run clears it
+// when it starts and sets it once when it ends. ccm_setexternalheader and
+// ccm_clearexternalheader cannot fail and leave result alone. A failing
+// setter or run also passes the code to ccm_reporterror, which reports it
+// to err_report when reporterrors is 1 and returns it unchanged. Callers may
+// read either the returned code or result; nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -90,19 +103,7 @@ public:
     virtual void ccm_onprogress() {}
     virtual void ccm_onend() {}
 
-    // Bit input: the next 16 payload bits, the next one to consume on top;
-    // the top of bitbuffer, set whenever the bit reader stores its state.
-    std::uint16_t lookahead = 0;
-    std::uint16_t* treeleft = nullptr;      // 1019 entries while an lh5 payload is decoded
-    std::uint16_t* treeright = nullptr;     // 1019 entries
-    std::uint8_t* litlengths = nullptr;     // 510 entries
-    std::uint8_t* smalllengths = nullptr;   // 19 entries
-    std::uint16_t blockleft = 0;            // literal/length symbols left in the Huffman block
-    std::uint16_t* littable = nullptr;      // 4096 entries, indexed by the top 12 bits
-    std::uint16_t* smalltable = nullptr;    // 256 entries, indexed by the top 8 bits
-    std::int16_t matchleft = 0;             // bytes of the current match still to copy
-    std::uint32_t outleft = 0;              // output bytes still to produce
-    std::uint32_t inleft = 0;               // payload bytes not yet read from the input stream
+    // Results of the last operation and run.
     std::int16_t result = 0;
     // The cause behind result when its text alone would mislead (a block cut
     // short reports "Failed CRC"); null otherwise. Cleared once
@@ -110,54 +111,35 @@ public:
     const char* resultdetail = nullptr;
     std::int16_t percent = 0;
     std::int16_t lastpercent = 0;
-    std::FILE* infile = nullptr;            // owned by the caller
-    std::FILE* outfile = nullptr;           // owned by the caller
-    const std::uint8_t* inbase = nullptr;   // owned by the caller
-    std::uint8_t* outbase = nullptr;        // owned by the caller
+    std::uint32_t outlength = 0;            // original size of the last block checked
+    std::uint32_t incrc = 0;                // CRC-32 of the payload bytes the run read
+    std::uint32_t outcrc = 0;               // CRC-32 of the bytes the run wrote
+
+    // Input and output, set by the setters; buffers and streams are the caller's.
+    std::FILE* infile = nullptr;
+    std::FILE* outfile = nullptr;
+    const std::uint8_t* inbase = nullptr;
+    std::uint8_t* outbase = nullptr;
     std::uint8_t reporterrors = 1;          // 1: a failing run goes to err_report
     std::int32_t inkind = 0;                // ccm_kindmemory or ccm_kindfile
     std::int32_t outkind = 0;               // ccm_kindmemory or ccm_kindfile
     std::int32_t inoffset = 0;              // -1: the file's current position
     std::int32_t outoffset = 0;             // -1: the file's current position
     std::int32_t inlength = 0;              // -1: up to the end of the file
-    std::uint32_t outlength = 0;            // original size of the last block checked
     std::uint32_t outcapacity = 0;          // ccm_unlimitedcapacity: no limit
-    std::uint32_t extsize = 0;              // external-header mode: original size
-    std::int32_t extmethod = 0;             // external-header mode: method (low byte)
-    std::uint32_t incrc = 0;                // running CRC-32 over payload bytes read
-    std::uint32_t outcrc = 0;               // running CRC-32 over output bytes
-    std::uint32_t extcrc = 0;               // external-header mode: output CRC-32
-    std::uint8_t external = 0;              // 1: external-header mode
-    std::uint16_t copydistance = 0;         // bytes back the pending match copies from (1..8192)
-    std::uint32_t zerobits = 0;             // implied zero bits the reader added past the payload
 
-    // Bit reader (ccm_bitreader.h) and buffers of the run in progress, stale
-    // between runs. bitbuffer holds the next payload bits left-aligned; its
-    // top bitcount bits are payload, the bits below are zero or the payload's
-    // next bits. Once the payload is used up, a refill sets bitcount to 64.
-    std::uint64_t bitbuffer = 0;
-    std::int32_t bitcount = 0;
-    const std::uint8_t* inpos = nullptr;     // next payload byte not yet in bitbuffer
-    const std::uint8_t* inend = nullptr;     // end of the payload bytes at hand
-    const std::uint8_t* payloadstart = nullptr; // memory input: first payload byte
-    std::uint8_t* window = nullptr;          // 8192 bytes, or the output ring of a file output
-    std::uint8_t* inbuffer = nullptr;        // file input: payload bytes read ahead
-    // Tables of the fast decoding loop, derived from the ones above after each
-    // block header (ccm_buildfasttables): the literal/length table, and the
-    // distance table right after it; fastblock is 1 while they hold the
-    // current block's codes.
-    std::uint32_t* fasttables = nullptr;
-    std::uint8_t fastblock = 0;
-    // littable is built when it is first needed: a block with fast tables
-    // decodes without it. littablestale is 1 while it is yet to be built from
-    // littablelengths (510 entries), the lengths of the last set that was not
-    // empty.
-    std::uint8_t* littablelengths = nullptr;
-    std::uint8_t littablestale = 0;
+    // External header, set by ccm_setexternalheader.
+    std::uint32_t extsize = 0;              // original size
+    std::int32_t extmethod = 0;             // method (low byte)
+    std::uint32_t extcrc = 0;               // output CRC-32
+    std::uint8_t external = 0;              // 1: the mode is on
+
+    // The decoding state (bit input, tables, pending match) is not here: it
+    // belongs to the run that decodes an lh5 payload (ccm::RunState).
 };
 
 // Setters; the memory ones refuse an offset or length of -1 or below (and
-// a capacity of ccm_unlimitedcapacity) with result 5 and a report.
+// a capacity of ccm_unlimitedcapacity) with ccm_invalidoption and a report.
 std::int16_t ccm_setinputmemory(CCompress& c, const void* base, std::int32_t offset, std::int32_t length);
 std::int16_t ccm_setoutputmemory(CCompress& c, void* base, std::int32_t offset, std::uint32_t capacity);
 std::int16_t ccm_setinputfile(CCompress& c, std::FILE* file, std::int32_t offset, std::int32_t length);

@@ -5,25 +5,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "block_format.h"
 #include "ccm_bitreader.h"
+#include "ccm_runstate.h"
 #include "ccompress.h"
 #include "ccr.h"
 
 namespace ccm {
+
+// Line numbers the engine passes to err_report beside its source paths. Each
+// is a fixed identifier of one report, which users may quote when they report
+// a fault: not __LINE__, and unchanged when the code moves.
+namespace report_line {
+constexpr int decompress1 = 296;      // ccm_decompress1: a run failed
+constexpr int setinputmemory = 20;    // ccm_setinputmemory: an invalid option
+constexpr int setoutputmemory = 20;   // ccm_setoutputmemory: an invalid option
+}  // namespace report_line
 
 constexpr int window_bits = 13;
 constexpr std::uint32_t window_size = 1u << window_bits;  // output chunk and LZ77 history
 static_assert(window_size == lh5::window_size);
 constexpr std::uint32_t window_mask = window_size - 1;
 constexpr std::uint32_t file_buffer_size = 65536;  // payload read-ahead of a file input
-constexpr int code_length_symbols = lh5::lengthcode_symbols;
-constexpr int literal_symbols = lh5::literal_symbols;
-constexpr int distance_symbols = lh5::distance_symbols;
-constexpr int tree_nodes = 2 * literal_symbols - 1;  // a full binary tree over the largest alphabet
-constexpr int literal_table_bits = 12;
-constexpr int small_table_bits = 8;
 constexpr int no_zero_run = -1;
 
 // A file output is decoded into a ring of 8192 bytes of history and room for
@@ -40,20 +45,12 @@ constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
 // the bits of its code and its extra bits together, in bits 5 to 16 the mask
 // of the extra bits' value (2^extra - 1), and in bits 17 to 29 the bytes back
 // before the extra bits' value is added; or the start of its subtable there.
-constexpr int fast_literal_bits = 11;
-constexpr int fast_literal_subbits = longest_code - fast_literal_bits;
-constexpr int fast_distance_bits = small_table_bits;
-constexpr int fast_distance_subbits = longest_distance_code - fast_distance_bits;
 // Payload bytes the fast loop leaves to the careful one (see ccm_decodechunk).
 constexpr std::uint32_t fast_input_margin = 32;
 constexpr std::uint32_t fast_literal = 0x80000000u;
 constexpr std::uint32_t fast_subtable = 0x40000000u;
 constexpr int fast_value_shift = 16;
 constexpr std::uint32_t fast_value_mask = 0x3FFF;
-// A complete code has at least two codes under every prefix that longer
-// codes hang from: at most 255 literal/length and 7 distance subtables.
-constexpr std::uint32_t fast_literal_size = (1u << fast_literal_bits) + 255u * (1u << fast_literal_subbits);
-constexpr std::uint32_t fast_distance_size = (1u << fast_distance_bits) + 7u * (1u << fast_distance_subbits);
 constexpr std::uint32_t fast_distance_codes_mask = 0x1F;
 constexpr int fast_distance_extra_shift = 5;
 constexpr std::uint32_t fast_distance_extra_mask = 0xFFF;
@@ -142,7 +139,8 @@ inline bool write_chunk(CCompress& c, const Block& b, const std::uint8_t* data, 
 }
 
 // Decodes an lh5 payload into the output; false with result set on failure.
-using LzhDecoder = bool (*)(CCompress& c, const Block& b);
+// window is the run's: 8192 bytes, or for a file output the ring.
+using LzhDecoder = bool (*)(CCompress& c, const Block& b, std::uint8_t* window);
 
 }  // namespace ccm
 
@@ -150,56 +148,66 @@ using LzhDecoder = bool (*)(CCompress& c, const Block& b);
 // ccm_decodelzh.
 std::int16_t ccm_run(CCompress& c, ccm::LzhDecoder decodelzh);
 
-// The lh5 part of a run: allocates the decoding arrays, starts the bit input
-// and produces the output chunk by chunk, writing each and announcing progress.
-bool ccm_decodelzh(CCompress& c, const ccm::Block& b);
+// The lh5 part of a run (ccm::decode_payload with the fast loop).
+bool ccm_decodelzh(CCompress& c, const ccm::Block& b, std::uint8_t* window);
+
+// The state of a decoding of b's lh5 payload, its bit input started, with
+// the fast loop's tables or without. Null, with "Not enough memory" in
+// result, when it cannot be allocated.
+std::unique_ptr<ccm::RunState> ccm_startlzh(CCompress& c, const ccm::Block& b, const std::uint8_t* window,
+                                            bool withfasttables);
 
 // Resets the bit input to the start of the payload and fills lookahead.
-void ccm_startbits(CCompress& c);
+void ccm_startbits(ccm::RunState& s);
 
 // Consumes the top n (0..16) bits of lookahead and refills it.
-void ccm_dropbits(CCompress& c, int n);
+void ccm_dropbits(ccm::RunState& s, int n);
 
 // Returns the top n (0..16) bits of lookahead and consumes them.
-std::uint16_t ccm_takebits(CCompress& c, int n);
+std::uint16_t ccm_takebits(ccm::RunState& s, int n);
 
-// Decodes one symbol from lookahead with a table of tablebits index bits over
-// an alphabet of nchar symbols and consumes its code. A tree walk that does
-// not end in a symbol within 16 bits sets "Bad table" and yields 0.
-inline std::uint16_t ccm_takesymbol(CCompress& c, const std::uint16_t* table, int tablebits, int nchar,
-                                    const std::uint8_t* lengths) {
-    const std::uint32_t j = ccm::lookup(c, c.bitbuffer, table, tablebits, std::uint32_t(nchar));
+namespace ccm {
+
+// Decodes one symbol from a header reader's copy of the input with a table
+// of tablebits index bits over an alphabet of nchar symbols, and consumes its
+// code (then refills). A tree walk that does not end in a symbol within 16
+// bits sets "Bad table" and yields 0.
+inline std::uint16_t take_symbol(RunState& s, Bits& bits, const std::uint16_t* table, int tablebits, int nchar,
+                                 const std::uint8_t* lengths) {
+    const std::uint32_t j = lookup(s, bits.buffer, table, tablebits, std::uint32_t(nchar));
     if (j >= std::uint32_t(nchar)) {
-        c.result = ccm_badtable;
+        s.result = ccm_badtable;
         return 0;
     }
-    ccm_dropbits(c, lengths[j]);
+    drop_and_refill(s, bits, lengths[j]);
     return std::uint16_t(j);
 }
+
+}  // namespace ccm
 
 // Reads the code lengths of the code-length (19, 5, 3) or the distance
 // (14, 4, no_zero_run) alphabet into smalllengths and builds smalltable.
 // Sets "Bad table" on a header that does not fit the alphabet.
-void ccm_readsmalllengths(CCompress& c, int nn, int nbit, int special);
+void ccm_readsmalllengths(ccm::RunState& s, int nn, int nbit, int special);
 
 // Reads the 510 literal/length code lengths. A set that is not empty must
 // fill the code space ("Bad table" otherwise); littable is built from it when
 // it is first needed (ccm::build_littable).
-void ccm_readlitlengths(CCompress& c);
+void ccm_readlitlengths(ccm::RunState& s);
 
 // Builds the lookup table and trees of a canonical code from its lengths.
 // False, with "Bad table", when the lengths do not fill the code space.
-bool ccm_buildtable(CCompress& c, int nchar, const std::uint8_t* lengths, int tablebits,
+bool ccm_buildtable(ccm::RunState& s, int nchar, const std::uint8_t* lengths, int tablebits,
                     std::uint16_t* table);
 
 namespace ccm {
 
 // Builds littable from littablelengths when it is stale. Their set filled the
 // code space, so the build does not fail; false, with result set, if it does.
-inline bool build_littable(CCompress& c) {
-    if (c.littablestale != 0) {
-        c.littablestale = 0;
-        return ccm_buildtable(c, literal_symbols, c.littablelengths, literal_table_bits, c.littable);
+inline bool build_littable(ccm::RunState& s) {
+    if (s.littablestale != 0) {
+        s.littablestale = 0;
+        return ccm_buildtable(s, literal_symbols, s.littablelengths, literal_table_bits, s.littable);
     }
     return true;
 }
@@ -207,23 +215,71 @@ inline bool build_littable(CCompress& c) {
 }  // namespace ccm
 
 // Reads the header of the next Huffman block: symbol count and three codes.
-void ccm_readblockheader(CCompress& c);
+void ccm_readblockheader(ccm::RunState& s);
 
 // The next literal/length symbol and the distance value of a match, on the
-// engine's own bit input, which is refilled afterwards. The decoding loop
+// run state's own bit input, which is refilled afterwards. The decoding loop
 // calls the same operations on its copy of the input (ccm_decodesymbol.h,
 // ccm_decodedistance.h).
-std::uint16_t ccm_decodesymbol(CCompress& c);
-std::uint16_t ccm_decodedistance(CCompress& c);
+std::uint16_t ccm_decodesymbol(ccm::RunState& s);
+std::uint16_t ccm_decodedistance(ccm::RunState& s);
 
 // Derives fasttables from the current block's codes and
 // sets fastblock when they decode exactly as littable and smalltable do: for
 // codes built from their lengths and for single-symbol codes. A block whose
 // set of lengths was empty keeps older tables, and is left to ccm_decodesymbol.
-void ccm_buildfasttables(CCompress& c);
+void ccm_buildfasttables(ccm::RunState& s);
 
 // Produces the next n (1..8192) output bytes at out. history bytes of output
 // precede out (0 or 8192); a match that reaches further back reads the end of
 // the window as the run left it before decoding. Returns the bytes produced:
 // n, or fewer when result is set.
-std::uint32_t ccm_decodechunk(CCompress& c, std::uint8_t* out, std::uint32_t n, std::uint32_t history);
+std::uint32_t ccm_decodechunk(ccm::RunState& s, std::uint8_t* out, std::uint32_t n, std::uint32_t history);
+
+namespace ccm {
+
+// Adds the memory payload's bytes the reader has taken in since incrcdone to
+// incrc, while they are still in the cache, and before an output chunk can
+// land on them. A file input's bytes are added as they are read.
+inline void add_taken_to_incrc(RunState& s) {
+    if (s.infile == nullptr && s.inpos > s.incrcdone) {
+        ccr_update(s.incrcdone, std::uint32_t(s.inpos - s.incrcdone), s.incrc);
+        s.incrcdone = s.inpos;
+    }
+}
+
+// The lh5 part of a run, shared by the engine and the reference decoder:
+// makes the run state, then produces the output chunk by chunk (8192 bytes,
+// the last one less), writing each, adding it to outcrc and announcing
+// progress; hands the state's failure and incrc to the engine and frees the
+// state. produce(state, n, done) decodes the n bytes that follow done and
+// returns where they are; after a failure they are still written, as the
+// window held them. False with result set on failure.
+template <typename Produce>
+bool decode_payload(CCompress& c, const Block& b, const std::uint8_t* window, bool withfasttables,
+                    Produce produce) {
+    const std::unique_ptr<RunState> s = ccm_startlzh(c, b, window, withfasttables);
+    if (!s) {
+        return false;
+    }
+    ccr_init(c.outcrc);
+    for (std::uint32_t outleft = b.originalsize; outleft > 0 && s->result == ccm_ok;) {
+        const std::uint32_t n = outleft < window_size ? outleft : window_size;
+        const std::uint64_t done = std::uint64_t(b.originalsize) - outleft;
+        const std::uint8_t* const chunk = produce(*s, n, done);
+        add_taken_to_incrc(*s);
+        if (!write_chunk(c, b, chunk, done, n)) {
+            break;
+        }
+        outleft -= n;
+        announce(c, done + n, b.originalsize);
+    }
+    add_taken_to_incrc(*s);  // what the start took in, when nothing was decoded
+    c.incrc = s->incrc;
+    if (s->result != ccm_ok) {
+        c.result = s->result;
+    }
+    return c.result == ccm_ok;
+}
+
+}  // namespace ccm
