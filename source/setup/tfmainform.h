@@ -1,8 +1,6 @@
 // TFMainform: the wizard's only window, as logic over a WizardView.
 //
-// Four pages: 1 welcome and the choice of a manual or the disk build, 2 the
-// drive, 3 building (BuildDisk runs inside the page change), 4 complete. Page 5
-// closes the window; 6 is the upper bound and shows nothing. Everything runs
+// Four pages (WizardPage). Everything runs
 // on the one thread of the toolkit's message loop; during a build the loop is
 // entered again once per cylinder, so a close request can arrive while
 // BuildDisk is on the stack: it may only set StopBuild, or ask for the window
@@ -39,6 +37,16 @@ constexpr const char* caption_finish = "&Finish";
 // The image file a build writes when the drive list's last entry is chosen.
 constexpr const char* default_image_name = "quillon-setup.img";
 
+// The wizard's pages, numbered as Next and Back step through them.
+enum class WizardPage : std::int32_t {
+    welcome = 1,   // the choice of a manual or the disk build
+    drive = 2,     // the drive or image file to build to
+    building = 3,  // BuildDisk runs inside the change to this page
+    complete = 4,  // Finish
+    closing = 5,   // the window closes
+    beyond = 6,    // the upper bound: nothing is shown or changed
+};
+
 class TFMainform : public WizardEvents {
 public:
     // Builds the window from its description on view.
@@ -55,7 +63,7 @@ public:
     // The disk build; true when the diskette was written and verified.
     bool BuildDisk();
 
-    std::int32_t Page = 1;
+    WizardPage Page = WizardPage::welcome;
     bool Building = false;
     bool StopBuild = false;
     // The user confirmed leaving while a stopped build was still on the stack:

@@ -19,6 +19,7 @@
 #include "platform.h"
 #include "platform_files.h"
 #include "platform_names.h"
+#include "setup_image_format.h"
 #include "tfmainform.h"
 
 namespace {
@@ -314,7 +315,7 @@ int list_drives() {
     for (const FloppyDrive& drive : drives) {
         std::string line = drive.device + "\t" + (drive.letter != 0 ? std::string(1, drive.letter) + ":" : "-") +
                            "\t" + drive.label;
-        if (drive.medium_bytes == 1474560) {
+        if (drive.medium_bytes == setup_image_format::disk_size) {
             line += "\t1.44 MB medium";
         } else if (drive.medium_bytes != 0) {
             line += "\tmedium of " + std::to_string(drive.medium_bytes) + " bytes";

@@ -249,13 +249,13 @@ public:
         on_view.run();
         on_view.check(Control::RBBUILD);
         form.BNextClick();
-        ASSERT_EQ(form.Page, 2);
+        ASSERT_EQ(form.Page, WizardPage::drive);
         on_view.select_item(Control::CBDrive, drive_item);
     }
     void reach_drive_page(TFMainform& form, int drive_item = 0) { reach_drive_page(view, form, drive_item); }
 
     void expect_drive_page(const TFMainform& form) {
-        EXPECT_EQ(form.Page, 2);
+        EXPECT_EQ(form.Page, WizardPage::drive);
         EXPECT_EQ(view.visible_panel(), Control::Panel3);
         EXPECT_TRUE(view.state(Control::BNext).enabled);
         EXPECT_TRUE(view.state(Control::BBack).enabled);

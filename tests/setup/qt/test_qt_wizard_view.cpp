@@ -428,7 +428,7 @@ TEST_F(QtWizardViewTest, ClicksMoveThroughThePages) {
     EXPECT_FALSE(widget(Control::BBack)->isEnabled());
     EXPECT_TRUE(widget(Control::BNext)->isEnabled());
     EXPECT_EQ(caption(Control::BCancel), "Close");
-    EXPECT_EQ(form_->Page, 1);
+    EXPECT_EQ(form_->Page, WizardPage::welcome);
 }
 
 TEST_F(QtWizardViewTest, EnterPressesNextAndEscapeAsksBeforeClosing) {
@@ -676,7 +676,7 @@ TEST_F(QtWizardViewTest, ADoubleClickOnNextStopsAtTheDrivePage) {
     QTest::mouseDClick(widget(Control::BNext), Qt::LeftButton);
     QTest::mouseClick(widget(Control::BNext), Qt::LeftButton);  // and a third, as fast
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
-    EXPECT_EQ(form_->Page, 2);
+    EXPECT_EQ(form_->Page, WizardPage::drive);
     EXPECT_TRUE(shown(Control::Panel3));
     EXPECT_FALSE(form_->Building);
 }
@@ -712,7 +712,7 @@ TEST_F(QtWizardViewTest, TheBarIsRepaintedAtEveryStep) {
     });
     click(Control::BNext);
     bar->removeEventFilter(&counter);
-    ASSERT_EQ(form_->Page, 4);
+    ASSERT_EQ(form_->Page, WizardPage::complete);
     EXPECT_GE(steps, 80);
     EXPECT_TRUE(unpainted.empty()) << unpainted.size() << " positions came before the one ahead was drawn, the first "
                                    << (unpainted.empty() ? 0 : unpainted.front());
