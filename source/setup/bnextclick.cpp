@@ -9,11 +9,11 @@ void TFMainform::BNextClick() {
         return;
     }
     if (Page == WizardPage::drive && view_.selected_text(Control::CBDrive) == image_file_item) {
-        std::string chosen = ImageFileName.empty() ? std::string(default_image_name) : ImageFileName;
+        std::string chosen = image_file_name_.empty() ? std::string(default_image_name) : image_file_name_;
         if (!view_.choose_image_file(chosen)) {
             return;  // cancelled: stay on the drive page
         }
-        ImageFileName = chosen;
+        image_file_name_ = chosen;
     }
     if (Page < WizardPage::beyond) {
         Page = static_cast<WizardPage>(static_cast<std::int32_t>(Page) + 1);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_setup_disk.h"
 #include "floppy_drives.h"
 #include "form_description.h"
 #include "wizard_view.h"
@@ -60,7 +61,8 @@ public:
     // Lists the drives anew while the drive page is shown.
     void DrivesChanged() override;
 
-    // The disk build; true when the diskette was written and verified.
+    // The disk build to the target the drive list names (build_setup_disk);
+    // true when the diskette was written and verified.
     bool BuildDisk();
 
     WizardPage Page = WizardPage::welcome;
@@ -69,13 +71,10 @@ public:
     // The user confirmed leaving while a stopped build was still on the stack:
     // the window closes as soon as the build has returned.
     bool CloseAfterBuild = false;
-    // Where a build with the "Image file..." entry writes the diskette image.
-    std::string ImageFileName;
-    // The drives the system reported that the drive list offers between "B:"
-    // and "Image file...", one entry each, by label.
-    std::vector<FloppyDrive> Drives;
 
 private:
+    // The target the drive list's entry names.
+    DiskTarget ChosenTarget() const;
     void UpdatePage();
     // True for a press of Next or Back that comes within a double-click's
     // time of the page change it would act on: the second click of a
@@ -90,6 +89,11 @@ private:
 
     WizardView& view_;
     bool exit_confirmed_ = false;
+    // Where a build with the "Image file..." entry writes the diskette image.
+    std::string image_file_name_;
+    // The drives the system reported that the drive list offers between "B:"
+    // and "Image file...", one entry each, by label.
+    std::vector<FloppyDrive> drives_;
     std::int64_t page_shown_at_ = 0;  // now_ms when UpdatePage last showed a page
     bool page_shown_ = false;
     std::vector<std::string> listed_;  // the drive list's entries as last set
