@@ -1,5 +1,5 @@
 // The window's disk build: the target the drive list names, progress on the
-// bar, errors in boxes, and a stop when the close query has asked for one.
+// bar, errors in boxes, and a stop when the close protocol has one.
 #include <algorithm>
 #include <string>
 
@@ -11,16 +11,16 @@ namespace {
 
 class WindowBuildSink final : public BuildSink {
 public:
-    WindowBuildSink(WizardView& view, const bool& stop) : view_(view), stop_(stop) {}
+    WindowBuildSink(WizardView& view, const CloseProtocol& close) : view_(view), close_(close) {}
     void show_progress(int percent) override { view_.set_position(Control::PBStatus, percent); }
     void dispatch() override { view_.dispatch_pending_messages(); }
-    bool stop_requested() const override { return stop_; }
+    bool stop_requested() const override { return close_.stop_requested(); }
     void show_error(const std::string& text) override { view_.message_box(text, caption_error, platform::mb_ok); }
     void decoding_failed() override { view_.decoding_failed(); }
 
 private:
     WizardView& view_;
-    const bool& stop_;
+    const CloseProtocol& close_;
 };
 
 }  // namespace
@@ -39,11 +39,9 @@ DiskTarget TFMainform::ChosenTarget() const {
 }
 
 bool TFMainform::BuildDisk() {
-    Building = true;
-    StopBuild = false;
-    WindowBuildSink sink(view_, StopBuild);
+    close_.build_starting();
+    WindowBuildSink sink(view_, close_);
     const bool built = build_setup_disk(ChosenTarget(), sink);
-    Building = false;
-    StopBuild = false;
+    close_.build_ended();
     return built;
 }

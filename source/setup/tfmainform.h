@@ -1,10 +1,9 @@
 // TFMainform: the wizard's only window, as logic over a WizardView.
 //
-// Four pages (WizardPage). Everything runs
-// on the one thread of the toolkit's message loop; during a build the loop is
-// entered again once per cylinder, so a close request can arrive while
-// BuildDisk is on the stack: it may only set StopBuild, or ask for the window
-// to close once the build has released what it holds.
+// Four pages (WizardPage). Everything runs on the one thread of the
+// toolkit's message loop; during a build the loop is entered again once per
+// cylinder, so a close request can arrive while BuildDisk is on the stack:
+// the close protocol (closeprotocol.h) decides what it may do.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "build_setup_disk.h"
+#include "closeprotocol.h"
 #include "floppy_drives.h"
 #include "form_description.h"
 #include "wizard_view.h"
@@ -66,11 +66,8 @@ public:
     bool BuildDisk();
 
     WizardPage Page = WizardPage::welcome;
-    bool Building = false;
-    bool StopBuild = false;
-    // The user confirmed leaving while a stopped build was still on the stack:
-    // the window closes as soon as the build has returned.
-    bool CloseAfterBuild = false;
+    // Where a close request stands against a build.
+    const CloseProtocol& Close() const { return close_; }
 
 private:
     // The target the drive list's entry names.
@@ -88,7 +85,7 @@ private:
     void ListDrives();
 
     WizardView& view_;
-    bool exit_confirmed_ = false;
+    CloseProtocol close_;
     // Where a build with the "Image file..." entry writes the diskette image.
     std::string image_file_name_;
     // The drives the system reported that the drive list offers between "B:"

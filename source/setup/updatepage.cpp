@@ -48,13 +48,11 @@ void TFMainform::UpdatePage() {
         view_.set_enabled(Control::BCancel, true);
         // From here on a close request asks to stop the build, also while the
         // building page is being painted, before the build itself has begun.
-        Building = true;
-        StopBuild = false;
+        close_.build_starting();
         view_.dispatch_pending_messages();  // paint the building page first
         bool built = false;
-        if (StopBuild) {
-            Building = false;  // stopped before it began: nothing was touched
-            StopBuild = false;
+        if (close_.stop_requested()) {
+            close_.build_ended();  // stopped before it began: nothing was touched
         } else {
             built = BuildDisk();
         }
@@ -65,11 +63,9 @@ void TFMainform::UpdatePage() {
             // build the focus had moved to Cancel.)
             view_.set_focus(Control::BNext);
         }
-        if (CloseAfterBuild) {
+        if (close_.state() == CloseProtocol::State::closing) {
             // The user confirmed leaving while the build was still stopping;
             // it has released everything now.
-            CloseAfterBuild = false;
-            exit_confirmed_ = true;
             view_.request_close();
         }
         return;

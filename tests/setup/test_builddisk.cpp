@@ -165,7 +165,7 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
         EXPECT_TRUE(fresh.state(Control::BBack).enabled);
         EXPECT_EQ(fresh.state(Control::BCancel).caption, "Cancel");
         EXPECT_EQ(fresh.positions.back(), 0);
-        EXPECT_FALSE(form.Building);
+        EXPECT_EQ(form.Close().state(), CloseProtocol::State::idle);
 
         if (fs::exists(drive_a) && fs::file_size(drive_a) == diskette_bytes) {
             const Bytes disk = read_bytes(drive_a);
@@ -254,7 +254,8 @@ TEST_F(DiskBuild, LeavingWhileAStopIsPendingClosesOnlyAfterTheBuildReleasedTheDr
             view.request_close();  // "Stop creating disk?" yes
             view.request_close();  // "Are you sure you wish exit?" yes
             EXPECT_FALSE(view.closed);
-            EXPECT_TRUE(form.Building);
+            EXPECT_TRUE(form.Close().building());
+            EXPECT_EQ(form.Close().state(), CloseProtocol::State::close_after_build);
             view.request_close();  // asked already: nothing more
         }
     };
@@ -262,7 +263,8 @@ TEST_F(DiskBuild, LeavingWhileAStopIsPendingClosesOnlyAfterTheBuildReleasedTheDr
     EXPECT_TRUE(view.closed);
     EXPECT_EQ(view.boxes(), (Journal{"box Confirm: Stop creating disk?", "box Confirm: Are you sure you wish exit?"}));
     EXPECT_EQ(view.journal.back(), "closed");
-    EXPECT_FALSE(form.Building);
+    EXPECT_FALSE(form.Close().building());
+    EXPECT_EQ(form.Close().state(), CloseProtocol::State::closing);
     // The drive was released: it opens exclusively again.
     CFloppyDisk again;
     EXPECT_TRUE(cfd_open(again, 'A'));

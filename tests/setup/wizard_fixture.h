@@ -262,8 +262,7 @@ public:
         EXPECT_EQ(view.state(Control::BCancel).caption, "Cancel");
         EXPECT_EQ(view.focused, Control::BNext);  // where the user pressed it: Enter tries again
         EXPECT_EQ(view.state(Control::PBStatus).position, 0);
-        EXPECT_FALSE(form.Building);
-        EXPECT_FALSE(form.StopBuild);
+        EXPECT_EQ(form.Close().state(), CloseProtocol::State::idle);  // no build, no stop pending
     }
 
     fs::path scratch;
