@@ -4,8 +4,8 @@ void TFMainform::BBackClick() {
     if (TooSoonAfterPageChange()) {
         return;
     }
-    if (Page > 1) {
-        Page -= 1;
+    if (Page > WizardPage::welcome) {
+        Page = static_cast<WizardPage>(static_cast<std::int32_t>(Page) - 1);
     }
     UpdatePage();
 }

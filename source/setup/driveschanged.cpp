@@ -2,7 +2,7 @@
 
 void TFMainform::DrivesChanged() {
     // Only the drive page shows the list; it is filled anew when shown.
-    if (Page == 2) {
+    if (Page == WizardPage::drive) {
         ListDrives();
     }
 }

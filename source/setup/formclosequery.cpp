@@ -2,31 +2,12 @@
 #include "tfmainform.h"
 
 void TFMainform::FormCloseQuery(bool& can_close) {
-    can_close = false;
-    if (exit_confirmed_) {
-        can_close = true;
-        return;
-    }
-    if (Building && !StopBuild) {
-        if (view_.message_box(text_stop_building, caption_confirm, platform::mb_yesno) == platform::id_yes) {
-            StopBuild = true;
-        }
-        return;  // never closes during a build
-    }
-    if (view_.caption(Control::BNext) == caption_finish) {
-        can_close = true;
-        return;
-    }
-    if (CloseAfterBuild) {
-        return;  // already confirmed: the window closes when the build has returned
-    }
-    if (view_.message_box(text_exit, caption_confirm, platform::mb_yesno) == platform::id_yes) {
-        if (Building) {
-            // A stop is pending and the build still holds the drive and the
-            // archive: close once it has returned, not under its feet.
-            CloseAfterBuild = true;
-        } else {
-            can_close = true;
-        }
+    using Request = CloseProtocol::Request;
+    const Request request = close_.on_close_request(view_.caption(Control::BNext) == caption_finish);
+    can_close = request == Request::close;
+    if (request == Request::ask_stop || request == Request::ask_exit) {
+        const char* question = request == Request::ask_stop ? text_stop_building : text_exit;
+        const bool yes = view_.message_box(question, caption_confirm, platform::mb_yesno) == platform::id_yes;
+        can_close = close_.on_answer(request, yes);
     }
 }

@@ -13,7 +13,7 @@ void TFMainform::FormShow() {
 
     // Started from the product CD-ROM: both marker files stand next to the program.
     CPath markers;
-    markers.case_mode = 2;
+    markers.case_mode = cpa_default_case_mode;  // names as written
     cpa_setprogramdir(markers);
     cpa_setfile(markers, "data.bin");
     const bool data_present = platform::name_exists(markers.path);

@@ -19,7 +19,7 @@ void TFMainform::ListDrives() {
     }
 
     const std::string chosen = view_.selected_text(Control::CBDrive);
-    Drives = std::move(found);
+    drives_ = std::move(found);
     listed_ = items;
     view_.set_items(Control::CBDrive, items);
     const auto kept = std::find(items.begin(), items.end(), chosen);

@@ -66,7 +66,7 @@ std::string manual_folder(const CPath& target, WizardView& view) {
 
 void TFMainform::OpenManual() {
     CPath target;
-    target.case_mode = 2;
+    target.case_mode = cpa_default_case_mode;  // names as written
     CCompressFile archive;
 
     const char* member = manuals[0].member;

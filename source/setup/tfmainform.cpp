@@ -6,9 +6,6 @@ std::string application_title_text() {
 
 TFMainform::TFMainform(WizardView& view) : view_(view) {
     view_.create_window(mainform_description(), *this);
-    Page = 1;
-    Building = false;
-    StopBuild = false;
 }
 
 std::string text_drive_mounted(const std::string& mount_point) {

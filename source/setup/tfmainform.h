@@ -1,12 +1,9 @@
 // TFMainform: the wizard's only window, as logic over a WizardView.
 //
-// Four pages: 1 welcome and the choice of a manual or the disk build, 2 the
-// drive, 3 building (BuildDisk runs inside the page change), 4 complete. Page 5
-// closes the window; 6 is the upper bound and shows nothing. Everything runs
-// on the one thread of the toolkit's message loop; during a build the loop is
-// entered again once per cylinder, so a close request can arrive while
-// BuildDisk is on the stack: it may only set StopBuild, or ask for the window
-// to close once the build has released what it holds.
+// Four pages (WizardPage). Everything runs on the one thread of the
+// toolkit's message loop; during a build the loop is entered again once per
+// cylinder, so a close request can arrive while BuildDisk is on the stack:
+// the close protocol (closeprotocol.h) decides what it may do.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "build_setup_disk.h"
+#include "closeprotocol.h"
 #include "floppy_drives.h"
 #include "form_description.h"
 #include "wizard_view.h"
@@ -40,6 +39,16 @@ constexpr const char* caption_finish = "&Finish";
 // The image file a build writes when the drive list's last entry is chosen.
 constexpr const char* default_image_name = "quillon-setup.img";
 
+// The wizard's pages, numbered as Next and Back step through them.
+enum class WizardPage : std::int32_t {
+    welcome = 1,   // the choice of a manual or the disk build
+    drive = 2,     // the drive or image file to build to
+    building = 3,  // BuildDisk runs inside the change to this page
+    complete = 4,  // Finish
+    closing = 5,   // the window closes
+    beyond = 6,    // the upper bound: nothing is shown or changed
+};
+
 class TFMainform : public WizardEvents {
 public:
     // Builds the window from its description on view.
@@ -56,22 +65,17 @@ public:
     void DriveNews() override;
     void DrivesChanged();
 
-    // The disk build; true when the diskette was written and verified.
+    // The disk build to the target the drive list names (build_setup_disk);
+    // true when the diskette was written and verified.
     bool BuildDisk();
 
-    std::int32_t Page = 1;
-    bool Building = false;
-    bool StopBuild = false;
-    // The user confirmed leaving while a stopped build was still on the stack:
-    // the window closes as soon as the build has returned.
-    bool CloseAfterBuild = false;
-    // Where a build with the "Image file..." entry writes the diskette image.
-    std::string ImageFileName;
-    // The drives the system reported that the drive list offers between "B:"
-    // and "Image file...", one entry each, by label.
-    std::vector<FloppyDrive> Drives;
+    WizardPage Page = WizardPage::welcome;
+    // Where a close request stands against a build.
+    const CloseProtocol& Close() const { return close_; }
 
 private:
+    // The target the drive list's entry names.
+    DiskTarget ChosenTarget() const;
     void UpdatePage();
     // True for a press of Next or Back that comes within a double-click's
     // time of the page change it would act on: the second click of a
@@ -85,7 +89,12 @@ private:
     void ListDrives();
 
     WizardView& view_;
-    bool exit_confirmed_ = false;
+    CloseProtocol close_;
+    // Where a build with the "Image file..." entry writes the diskette image.
+    std::string image_file_name_;
+    // The drives the system reported that the drive list offers between "B:"
+    // and "Image file...", one entry each, by label.
+    std::vector<FloppyDrive> drives_;
     std::int64_t page_shown_at_ = 0;  // now_ms when UpdatePage last showed a page
     bool page_shown_ = false;
     std::vector<std::string> listed_;  // the drive list's entries as last set

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_setup_disk.h"
 #include "ccompressfile.h"
 #include "escaped_name.h"
 #include "floppy_drives.h"
@@ -19,6 +20,7 @@
 #include "platform.h"
 #include "platform_files.h"
 #include "platform_names.h"
+#include "setup_image_format.h"
 #include "tfmainform.h"
 
 namespace {
@@ -67,67 +69,40 @@ constexpr const char* usage_windows =
     "\n"
     "Exit status: 0 done, 1 failed, 2 bad arguments.\n";
 
-// The window's stand-in: no window, messages on standard error, progress as
-// one redrawn line on a terminal.
-class ConsoleView final : public WizardView {
+// The build's progress as one redrawn line on a terminal, its messages on
+// standard error, and Ctrl+C as its stop.
+class ConsoleBuildSink final : public BuildSink {
 public:
-    std::string drive;
-    TFMainform* form = nullptr;
-
-    void set_application_title(const std::string& title) override { title_ = title; }
-    std::string application_title() const override { return title_; }
-    void create_window(const FormDescription&, WizardEvents&) override {}
-    void run() override {}
-    void dispatch_pending_messages() override {
+    void show_progress(int percent) override {
+        if (!platform::standard_error_is_terminal()) {
+            return;
+        }
+        if (percent == 0 && line_open_) {
+            end_progress_line();
+            return;
+        }
+        std::fprintf(stderr, "\rWriting the Quillon Setup diskette: %3d%%", percent);
+        std::fflush(stderr);
+        line_open_ = true;
+    }
+    void dispatch() override {
         if (pump_delay_ms_ > 0) {
             // Tests stretch the build so that a signal can arrive in the middle of it.
             std::this_thread::sleep_for(std::chrono::milliseconds(pump_delay_ms_));
         }
-        if (form != nullptr && platform::interrupt_requested()) {
-            form->StopBuild = true;  // Ctrl+C: stop after this cylinder and clean up
+        if (platform::interrupt_requested()) {
+            stop_ = true;  // Ctrl+C: stop after this cylinder and clean up
         }
+    }
+    bool stop_requested() const override { return stop_; }
+    void show_error(const std::string& text) override {
+        end_progress_line();
+        std::fprintf(stderr, "quillon-setup: %s: %s\n", caption_error, text.c_str());
     }
     void decoding_failed() override {
         end_progress_line();
         std::fprintf(stderr, "quillon-setup: %s", text_error_decompressing);
     }
-    int message_box(const std::string& text, const std::string& caption, unsigned flags) override {
-        end_progress_line();
-        std::fprintf(stderr, "quillon-setup: %s: %s\n", caption.c_str(), text.c_str());
-        return flags == platform::mb_yesno ? platform::id_no : platform::id_ok;
-    }
-    void show_exception(const std::exception& error) override {
-        std::fprintf(stderr, "quillon-setup: %s\n", error.what());
-    }
-    void request_close() override {}
-    bool choose_image_file(std::string&) override { return false; }
-    void set_window_caption(const std::string&) override {}
-    void set_caption(Control, const std::string&) override {}
-    std::string caption(Control) const override { return {}; }
-    void set_enabled(Control, bool) override {}
-    bool enabled(Control) const override { return true; }
-    void set_visible(Control, bool) override {}
-    bool visible(Control) const override { return false; }
-    bool checked(Control) const override { return false; }
-    void set_focus(Control) override {}
-    void set_position(Control, int position) override {
-        if (!platform::standard_error_is_terminal()) {
-            return;
-        }
-        if (position == 0 && line_open_) {
-            end_progress_line();
-            return;
-        }
-        std::fprintf(stderr, "\rWriting the Quillon Setup diskette: %3d%%", position);
-        std::fflush(stderr);
-        line_open_ = true;
-    }
-    void set_bar_colour(Control, std::uint32_t) override {}
-    std::uint8_t font_style(Control) const override { return font_regular; }
-    void set_font_style(Control, std::uint8_t) override {}
-    void set_items(Control, const std::vector<std::string>&) override {}
-    void select_item(Control, int) override {}
-    std::string selected_text(Control) const override { return drive; }
 
 private:
     void end_progress_line() {
@@ -136,8 +111,8 @@ private:
             line_open_ = false;
         }
     }
-    std::string title_;
     bool line_open_ = false;
+    bool stop_ = false;
     int pump_delay_ms_ = test_pump_delay_ms();
 
     static int test_pump_delay_ms() {
@@ -268,35 +243,30 @@ int bad_arguments(const std::string& why) {
 }
 
 int build_diskette(const std::string& target) {
-    ConsoleView console;
-    console.set_application_title(application_title_text());
-    TFMainform form(console);
-    console.form = &form;
+    DiskTarget chosen;
     const char letter = typed_drive_letter(target);
     if (letter == 'A' || letter == 'B') {
-        console.drive = std::string(1, letter) + ":";
+        chosen = DiskTarget::drive(letter);
     } else if (letter != 0) {
         return bad_arguments(escaped_name(target) + " is not a diskette drive; the diskette drives are A: and B:");
     } else if (floppy_names_device(target)) {
-        // The drive list's stand-in offers this one drive, named by its device.
-        form.Drives = {FloppyDrive{target, target}};
-        console.drive = target;
+        chosen = DiskTarget::device_node(target);
     } else if (looks_like_a_drive(target)) {
         const std::string shown = escaped_name(target);
         return bad_arguments("'" + shown + "' looks like a drive, but names none: a drive is A:, B: or a device such "
                              "as /dev/sdb (see --list-drives); an image file is a path such as ./" + shown);
     } else {
-        console.drive = image_file_item;
-        form.ImageFileName = target;
+        chosen = DiskTarget::image(target);
     }
     platform::catch_interrupt();
-    if (!form.BuildDisk()) {
+    ConsoleBuildSink console;
+    if (!build_setup_disk(chosen, console)) {
         if (platform::interrupt_requested()) {
             std::fputs("quillon-setup: stopped before the diskette was complete\n", stderr);
         }
         return 1;
     }
-    const bool cd_image = console.drive == image_file_item && image_file_type_of(target) == cd_image_type;
+    const bool cd_image = chosen.kind == DiskTarget::Kind::image_file && image_file_type_of(target) == cd_image_type;
     // Standard output carries only what a script asked to read.
     std::fprintf(stderr, "quillon-setup: Wrote the Quillon Setup %s to %s.\n", cd_image ? "CD image" : "diskette",
                  target.c_str());
@@ -314,7 +284,7 @@ int list_drives() {
     for (const FloppyDrive& drive : drives) {
         std::string line = drive.device + "\t" + (drive.letter != 0 ? std::string(1, drive.letter) + ":" : "-") +
                            "\t" + drive.label;
-        if (drive.medium_bytes == 1474560) {
+        if (drive.medium_bytes == setup_image_format::disk_size) {
             line += "\t1.44 MB medium";
         } else if (drive.medium_bytes != 0) {
             line += "\tmedium of " + std::to_string(drive.medium_bytes) + " bytes";

@@ -17,9 +17,9 @@ void show_only(WizardView& view, Control shown) {
 
 void TFMainform::UpdatePage() {
     switch (Page) {
-    case 1:
-    case 2:
-    case 4:
+    case WizardPage::welcome:
+    case WizardPage::drive:
+    case WizardPage::complete:
         // A press of Next or Back counts from here, when the page is shown.
         page_shown_at_ = view_.now_ms();
         page_shown_ = true;
@@ -28,19 +28,19 @@ void TFMainform::UpdatePage() {
         break;
     }
     switch (Page) {
-    case 1:
+    case WizardPage::welcome:
         show_only(view_, Control::Panel1);
         view_.set_enabled(Control::BBack, false);
         view_.set_caption(Control::BCancel, "Close");
         return;
-    case 2:
+    case WizardPage::drive:
         ListDrives();  // drives may have come or gone since the list was last shown
         show_only(view_, Control::Panel3);
         view_.set_enabled(Control::BBack, true);
         view_.set_enabled(Control::BNext, true);
         view_.set_caption(Control::BCancel, "Cancel");
         return;
-    case 3: {
+    case WizardPage::building: {
         view_.set_position(Control::PBStatus, 0);
         show_only(view_, Control::Panel4);
         view_.set_enabled(Control::BBack, false);
@@ -48,43 +48,39 @@ void TFMainform::UpdatePage() {
         view_.set_enabled(Control::BCancel, true);
         // From here on a close request asks to stop the build, also while the
         // building page is being painted, before the build itself has begun.
-        Building = true;
-        StopBuild = false;
+        close_.build_starting();
         view_.dispatch_pending_messages();  // paint the building page first
         bool built = false;
-        if (StopBuild) {
-            Building = false;  // stopped before it began: nothing was touched
-            StopBuild = false;
+        if (close_.stop_requested()) {
+            close_.build_ended();  // stopped before it began: nothing was touched
         } else {
             built = BuildDisk();
         }
-        Page = built ? 4 : 2;
+        Page = built ? WizardPage::complete : WizardPage::drive;
         UpdatePage();
-        if (Page == 2) {
+        if (Page == WizardPage::drive) {
             // Back where the user pressed Next: Enter tries again. (During the
             // build the focus had moved to Cancel.)
             view_.set_focus(Control::BNext);
         }
-        if (CloseAfterBuild) {
+        if (close_.state() == CloseProtocol::State::closing) {
             // The user confirmed leaving while the build was still stopping;
             // it has released everything now.
-            CloseAfterBuild = false;
-            exit_confirmed_ = true;
             view_.request_close();
         }
         return;
     }
-    case 4:
+    case WizardPage::complete:
         show_only(view_, Control::Panel5);
         view_.set_caption(Control::BNext, caption_finish);
         view_.set_enabled(Control::BNext, true);
         view_.set_focus(Control::BNext);
         view_.set_enabled(Control::BCancel, false);
         return;
-    case 5:
+    case WizardPage::closing:
         view_.request_close();
         return;
-    default:
+    case WizardPage::beyond:
         return;
     }
 }

@@ -64,7 +64,7 @@ TEST_F(DiskBuild, GoodBuildWritesTheDisketteAndFinishes) {
     EXPECT_EQ(view.positions, full_progress());
     EXPECT_EQ(read_bytes(drive_a), expected_diskette);
     EXPECT_TRUE(view.journal.empty());
-    EXPECT_EQ(form.Page, 4);
+    EXPECT_EQ(form.Page, WizardPage::complete);
     EXPECT_EQ(view.visible_panel(), Control::Panel5);
     EXPECT_EQ(view.state(Control::BNext).caption, "&Finish");
     EXPECT_TRUE(view.state(Control::BNext).enabled);
@@ -83,7 +83,7 @@ TEST_F(DiskBuild, CloseBoxOnTheLastPageClosesWithoutAQuestion) {
     reach_drive_page(form, 1);  // drive B:
     fs::copy_file(drive_a, scratch / "b.img");
     build(form);
-    ASSERT_EQ(form.Page, 4);
+    ASSERT_EQ(form.Page, WizardPage::complete);
     EXPECT_EQ(read_bytes(scratch / "b.img"), expected_diskette);
     EXPECT_EQ(read_bytes(drive_a), fresh_drive_a);
     view.request_close();
@@ -159,13 +159,13 @@ TEST_F(DiskBuild, FailuresShowTheirMessagesAndReturnToTheDrivePage) {
         for (std::size_t i = 0; i < c.journal.size(); ++i) {
             EXPECT_EQ(fresh.journal[i].rfind(c.journal[i], 0), 0u) << fresh.journal[i];
         }
-        EXPECT_EQ(form.Page, 2);
+        EXPECT_EQ(form.Page, WizardPage::drive);
         EXPECT_EQ(fresh.visible_panel(), Control::Panel3);
         EXPECT_TRUE(fresh.state(Control::BNext).enabled);
         EXPECT_TRUE(fresh.state(Control::BBack).enabled);
         EXPECT_EQ(fresh.state(Control::BCancel).caption, "Cancel");
         EXPECT_EQ(fresh.positions.back(), 0);
-        EXPECT_FALSE(form.Building);
+        EXPECT_EQ(form.Close().state(), CloseProtocol::State::idle);
 
         if (fs::exists(drive_a) && fs::file_size(drive_a) == diskette_bytes) {
             const Bytes disk = read_bytes(drive_a);
@@ -189,12 +189,12 @@ TEST_F(DiskBuild, ASecondBuildAfterAFailureStartsFresh) {
     fs::remove(drive_a);
     reach_drive_page(form);
     build(form);
-    ASSERT_EQ(form.Page, 2);
+    ASSERT_EQ(form.Page, WizardPage::drive);
     format_drive_a(1440);
     view.journal.clear();
     view.positions.clear();
     build(form);
-    EXPECT_EQ(form.Page, 4);
+    EXPECT_EQ(form.Page, WizardPage::complete);
     EXPECT_EQ(view.positions, full_progress());
     EXPECT_EQ(read_bytes(drive_a), expected_diskette);
 }
@@ -254,7 +254,8 @@ TEST_F(DiskBuild, LeavingWhileAStopIsPendingClosesOnlyAfterTheBuildReleasedTheDr
             view.request_close();  // "Stop creating disk?" yes
             view.request_close();  // "Are you sure you wish exit?" yes
             EXPECT_FALSE(view.closed);
-            EXPECT_TRUE(form.Building);
+            EXPECT_TRUE(form.Close().building());
+            EXPECT_EQ(form.Close().state(), CloseProtocol::State::close_after_build);
             view.request_close();  // asked already: nothing more
         }
     };
@@ -262,7 +263,8 @@ TEST_F(DiskBuild, LeavingWhileAStopIsPendingClosesOnlyAfterTheBuildReleasedTheDr
     EXPECT_TRUE(view.closed);
     EXPECT_EQ(view.boxes(), (Journal{"box Confirm: Stop creating disk?", "box Confirm: Are you sure you wish exit?"}));
     EXPECT_EQ(view.journal.back(), "closed");
-    EXPECT_FALSE(form.Building);
+    EXPECT_FALSE(form.Close().building());
+    EXPECT_EQ(form.Close().state(), CloseProtocol::State::closing);
     // The drive was released: it opens exclusively again.
     CFloppyDisk again;
     EXPECT_TRUE(cfd_open(again, 'A'));
@@ -276,7 +278,7 @@ TEST_F(DiskBuild, ImageFileBuildWritesTheImageAndLeavesNoTemporaryFile) {
     reach_drive_page(form, 2);
     view.chosen_image = target.string();
     build(form);
-    EXPECT_EQ(form.Page, 4);
+    EXPECT_EQ(form.Page, WizardPage::complete);
     EXPECT_TRUE(view.journal.empty()) << testing::PrintToString(view.journal);
     EXPECT_EQ(read_bytes(target), expected_diskette);
     EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
@@ -312,11 +314,11 @@ TEST_F(DiskBuild, TheImageFileIsSyncedBeforeItTakesItsName) {
         if (failure == 0) {
             EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + fresh_file,
                                                        "rename " + fresh_file + " " + target.string()}));
-            EXPECT_EQ(form.Page, 4);
+            EXPECT_EQ(form.Page, WizardPage::complete);
             EXPECT_EQ(read_bytes(target), expected_diskette);
         } else {
             EXPECT_EQ(calls, (std::vector<std::string>{"fsync " + fresh_file}));
-            EXPECT_EQ(form.Page, 2);
+            EXPECT_EQ(form.Page, WizardPage::drive);
             ASSERT_EQ(fresh.boxes().size(), 1u);
             EXPECT_EQ(fresh.boxes()[0], "box Error: Error writing the image file.\n\n" + target.string() +
                                             ": Input/output error");
@@ -377,7 +379,7 @@ TEST_F(DiskBuild, FailedOrStoppedImageFileBuildsLeaveNothingAndKeepTheEarlierFil
         testing::internal::CaptureStdout();
         form.BNextClick();
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(form.Page, 2);
+        EXPECT_EQ(form.Page, WizardPage::drive);
         EXPECT_EQ(read_bytes(target), (Bytes{'o', 'l', 'd'}));
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
         if (what == "unwritable folder") {

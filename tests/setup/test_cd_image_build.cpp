@@ -84,7 +84,7 @@ TEST_F(CdImageBuild, TheDisketteLiesAtSector27AndTheManualsFollowIt) {
         FakeView fresh;
         TFMainform form(fresh);
         build(fresh, form, out / name);
-        EXPECT_EQ(form.Page, 4);
+        EXPECT_EQ(form.Page, WizardPage::complete);
         EXPECT_TRUE(fresh.boxes().empty()) << testing::PrintToString(fresh.journal);
         const Bytes iso = read_bytes(out / name);
         ASSERT_GT(iso.size(), (27 + 720) * cd_sector);
@@ -147,7 +147,7 @@ TEST_F(CdImageBuild, FailedOrStoppedBuildsLeaveNothingAndKeepTheEarlierFile) {
             chosen = out / "missing-folder" / "setup.iso";
         }
         build(fresh, form, chosen);
-        EXPECT_EQ(form.Page, 2);
+        EXPECT_EQ(form.Page, WizardPage::drive);
         EXPECT_EQ(read_bytes(target), earlier);
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
         if (what == "manual missing" || what == "manual claims 2 GiB") {

@@ -92,7 +92,7 @@ TEST_F(DriveList, OffTheDrivePageNewsWaitsUntilThePageIsShown) {
         }
     };
     form.BNextClick();
-    EXPECT_EQ(form.Page, 4);
+    EXPECT_EQ(form.Page, WizardPage::complete);
     EXPECT_EQ(read_bytes(teac), expected_diskette);
 }
 
@@ -101,7 +101,7 @@ TEST_F(DriveList, AReportedDriveIsBuiltThroughItsDevice) {
     reach_drive_page(form);
     ASSERT_TRUE(view.choose_item(Control::CBDrive, teac_label));
     form.BNextClick();
-    EXPECT_EQ(form.Page, 4);
+    EXPECT_EQ(form.Page, WizardPage::complete);
     EXPECT_TRUE(view.journal.empty()) << testing::PrintToString(view.journal);
     EXPECT_EQ(reported.opened_devices, Items{teac});
     EXPECT_EQ(read_bytes(teac), expected_diskette);

@@ -64,7 +64,7 @@ TEST_F(ManualOpening, EachChoiceExtractsItsManualIntoTempAndOpensIt) {
         SCOPED_TRACE(member);
         view.check(button);
         form.BNextClick();
-        EXPECT_EQ(form.Page, 1);
+        EXPECT_EQ(form.Page, WizardPage::welcome);
         EXPECT_EQ(view.visible_panel(), Control::Panel1);
         const fs::path extracted = temp / member;
         EXPECT_EQ(read_bytes(extracted), read_bytes(fs::path(PAYLOAD_MEMBER_DIR) / member));
@@ -134,7 +134,7 @@ TEST_F(ManualOpening, AProgramWithoutItsArchiveSaysItIsCorrupted) {
         view.journal.clear();
         view.check(button);
         form.BNextClick();
-        EXPECT_EQ(form.Page, 1);
+        EXPECT_EQ(form.Page, WizardPage::welcome);
         ASSERT_EQ(view.journal.size(), 2u) << testing::PrintToString(view.journal);
         EXPECT_EQ(view.journal[0].rfind("report: File not found", 0), 0u) << view.journal[0];
         EXPECT_EQ(view.journal[1], std::string("box Error: ") + text_corrupted);
@@ -183,7 +183,7 @@ protected:
         view.journal.clear();
         view.check(Control::RBAMPDF);
         form.BNextClick();
-        EXPECT_EQ(form.Page, 1);
+        EXPECT_EQ(form.Page, WizardPage::welcome);
         return view.journal;
     }
 

@@ -48,7 +48,7 @@ TEST_F(WizardOnRecordedDrives, TheBuildWritesThroughTheServicesDescriptor) {
     TFMainform form(view);
     choose_teac(form);
     form.BNextClick();
-    EXPECT_EQ(form.Page, 4);
+    EXPECT_EQ(form.Page, WizardPage::complete);
     EXPECT_TRUE(view.journal.empty()) << testing::PrintToString(view.journal);
     EXPECT_EQ(read_bytes(medium), expected_diskette);
     EXPECT_EQ(read_bytes(drive_a), fresh_drive_a);

@@ -13,7 +13,7 @@ class WizardPages : public WizardBench {};
 TEST_F(WizardPages, StartShowsTheWelcomePage) {
     view.set_application_title(application_title_text());
     TFMainform form(view);
-    EXPECT_EQ(form.Page, 1);
+    EXPECT_EQ(form.Page, WizardPage::welcome);
     view.run();
     EXPECT_EQ(view.visible_panel(), Control::Panel1);
     EXPECT_FALSE(view.state(Control::BBack).enabled);
@@ -35,20 +35,20 @@ TEST_F(WizardPages, NextAndBackWalkBetweenWelcomeAndDrivePages) {
     view.run();
     view.check(Control::RBBUILD);
     form.BNextClick();
-    EXPECT_EQ(form.Page, 2);
+    EXPECT_EQ(form.Page, WizardPage::drive);
     EXPECT_EQ(view.visible_panel(), Control::Panel3);
     EXPECT_TRUE(view.state(Control::BBack).enabled);
     EXPECT_TRUE(view.state(Control::BNext).enabled);
     EXPECT_EQ(view.state(Control::BCancel).caption, "Cancel");
 
     form.BBackClick();
-    EXPECT_EQ(form.Page, 1);
+    EXPECT_EQ(form.Page, WizardPage::welcome);
     EXPECT_EQ(view.visible_panel(), Control::Panel1);
     EXPECT_FALSE(view.state(Control::BBack).enabled);
     EXPECT_TRUE(view.state(Control::BNext).enabled);
     EXPECT_EQ(view.state(Control::BCancel).caption, "Close");
     form.BBackClick();  // nothing below page 1
-    EXPECT_EQ(form.Page, 1);
+    EXPECT_EQ(form.Page, WizardPage::welcome);
     EXPECT_TRUE(view.journal.empty());
 }
 
@@ -60,16 +60,16 @@ TEST_F(WizardPages, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
         const char* what;
         void (TFMainform::*click)();
         std::int64_t after_ms;  // since the last page change
-        int page;               // the page afterwards
+        WizardPage page;        // the page afterwards
     };
     const Step steps[] = {
-        {"Next on page 1, the build chosen", &TFMainform::BNextClick, 600, 2},
-        {"its second click", &TFMainform::BNextClick, 120, 2},
-        {"a press just within the time", &TFMainform::BNextClick, 499, 2},
-        {"Back, double-clicked", &TFMainform::BBackClick, 500, 1},
-        {"its second click, on Next's neighbour", &TFMainform::BBackClick, 90, 1},
-        {"Next again", &TFMainform::BNextClick, 700, 2},
-        {"its second click", &TFMainform::BNextClick, 1, 2},
+        {"Next on page 1, the build chosen", &TFMainform::BNextClick, 600, WizardPage::drive},
+        {"its second click", &TFMainform::BNextClick, 120, WizardPage::drive},
+        {"a press just within the time", &TFMainform::BNextClick, 499, WizardPage::drive},
+        {"Back, double-clicked", &TFMainform::BBackClick, 500, WizardPage::welcome},
+        {"its second click, on Next's neighbour", &TFMainform::BBackClick, 90, WizardPage::welcome},
+        {"Next again", &TFMainform::BNextClick, 700, WizardPage::drive},
+        {"its second click", &TFMainform::BNextClick, 1, WizardPage::drive},
     };
     TFMainform form(view);
     view.double_click = 500;
@@ -78,11 +78,11 @@ TEST_F(WizardPages, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
     std::int64_t changed_at = view.clock;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        const int before = form.Page;
+        const WizardPage before = form.Page;
         view.clock = changed_at + step.after_ms;
         (form.*step.click)();
         EXPECT_EQ(form.Page, step.page);
-        EXPECT_EQ(view.visible_panel(), step.page == 1 ? Control::Panel1 : Control::Panel3);
+        EXPECT_EQ(view.visible_panel(), step.page == WizardPage::welcome ? Control::Panel1 : Control::Panel3);
         if (form.Page != before) {
             changed_at = view.clock;
         }
@@ -95,7 +95,7 @@ TEST_F(WizardPages, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
     view.answers.clear();
     view.clock += 600;
     form.BNextClick();  // builds to drive A: (the bench's image)
-    ASSERT_EQ(form.Page, 4);
+    ASSERT_EQ(form.Page, WizardPage::complete);
     form.BNextClick();
     EXPECT_FALSE(view.closed);
     view.clock += 600;
@@ -104,13 +104,13 @@ TEST_F(WizardPages, ADoubleClickActsOnlyOnThePageItWasAimedAt) {
 }
 
 TEST_F(WizardPages, CloseOnPagesOneAndTwoAsksFirst) {
-    for (const int page : {1, 2}) {
+    for (const WizardPage page : {WizardPage::welcome, WizardPage::drive}) {
         for (const int answer : {platform::id_no, platform::id_yes}) {
-            SCOPED_TRACE(testing::Message() << "page " << page << ", answer " << answer);
+            SCOPED_TRACE(testing::Message() << "page " << static_cast<int>(page) << ", answer " << answer);
             FakeView fresh;
             TFMainform form(fresh);
             fresh.run();
-            if (page == 2) {
+            if (page == WizardPage::drive) {
                 fresh.check(Control::RBBUILD);
                 form.BNextClick();
             }
@@ -167,7 +167,7 @@ TEST_F(WizardPages, ImageFileEntryAsksForANameAndCancellingStays) {
     ASSERT_EQ(view.selected_text(Control::CBDrive), "Image file...");
     form.BNextClick();  // the dialog is cancelled
     EXPECT_EQ(view.suggested_image, "quillon-setup.img");
-    EXPECT_EQ(form.Page, 2);
+    EXPECT_EQ(form.Page, WizardPage::drive);
     EXPECT_EQ(view.visible_panel(), Control::Panel3);
     EXPECT_TRUE(view.positions.empty());  // no build started
 }

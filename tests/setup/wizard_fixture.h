@@ -249,21 +249,20 @@ public:
         on_view.run();
         on_view.check(Control::RBBUILD);
         form.BNextClick();
-        ASSERT_EQ(form.Page, 2);
+        ASSERT_EQ(form.Page, WizardPage::drive);
         on_view.select_item(Control::CBDrive, drive_item);
     }
     void reach_drive_page(TFMainform& form, int drive_item = 0) { reach_drive_page(view, form, drive_item); }
 
     void expect_drive_page(const TFMainform& form) {
-        EXPECT_EQ(form.Page, 2);
+        EXPECT_EQ(form.Page, WizardPage::drive);
         EXPECT_EQ(view.visible_panel(), Control::Panel3);
         EXPECT_TRUE(view.state(Control::BNext).enabled);
         EXPECT_TRUE(view.state(Control::BBack).enabled);
         EXPECT_EQ(view.state(Control::BCancel).caption, "Cancel");
         EXPECT_EQ(view.focused, Control::BNext);  // where the user pressed it: Enter tries again
         EXPECT_EQ(view.state(Control::PBStatus).position, 0);
-        EXPECT_FALSE(form.Building);
-        EXPECT_FALSE(form.StopBuild);
+        EXPECT_EQ(form.Close().state(), CloseProtocol::State::idle);  // no build, no stop pending
     }
 
     fs::path scratch;

@@ -184,18 +184,18 @@ int main(int argc, char** argv) {
         pictures[0] = picture_of(view);
         click(view, Control::RBBUILD);
         click(view, Control::BNext);
-        if (form.Page == 2) {
+        if (form.Page == WizardPage::drive) {
             pictures[1] = picture_of(view);
             click(view, Control::BNext);  // the build runs inside this click
         }
-        if (form.Page == 4) {
+        if (form.Page == WizardPage::complete) {
             pictures[3] = picture_of(view);
         }
         box_closer.stop();
 
         if (!box_texts.empty()) {
             status = fail("the wizard showed " + box_texts);
-        } else if (form.Page != 4) {
+        } else if (form.Page != WizardPage::complete) {
             status = fail("the wizard did not reach its last page");
         } else {
             for (int page = 0; page < page_count && status == 0; ++page) {

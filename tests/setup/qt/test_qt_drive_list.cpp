@@ -73,7 +73,7 @@ TEST(QtDriveList, FollowsHotPluggingOnTheDrivePage) {
     EXPECT_EQ(list->count(), 4);
     static_cast<QRadioButton*>(view.widget(Control::RBBUILD))->setChecked(true);
     form.BNextClick();
-    ASSERT_EQ(form.Page, 2);
+    ASSERT_EQ(form.Page, WizardPage::drive);
     EXPECT_EQ(entries(*list), (QStringList{"A:", "B:", teac_label, second_label, "Image file..."}));
 
     // On the drive page the list follows the drives at once, and the chosen

@@ -437,7 +437,7 @@ TEST_F(QtWizardViewTest, ClicksMoveThroughThePages) {
     EXPECT_FALSE(widget(Control::BBack)->isEnabled());
     EXPECT_TRUE(widget(Control::BNext)->isEnabled());
     EXPECT_EQ(caption(Control::BCancel), "Close");
-    EXPECT_EQ(form_->Page, 1);
+    EXPECT_EQ(form_->Page, WizardPage::welcome);
 }
 
 TEST_F(QtWizardViewTest, EnterPressesNextAndEscapeAsksBeforeClosing) {
@@ -510,7 +510,7 @@ TEST_F(QtWizardViewTest, ExceptionEscapingAnEventHandlerIsShownAndTheWindowGoesO
     }
     // The window still answers its buttons.
     go_to_drive_page();
-    EXPECT_EQ(form_->Page, 2);
+    EXPECT_EQ(form_->Page, WizardPage::drive);
 }
 
 TEST_F(QtWizardViewTest, ExitQuestionIsAModalBoxOwnedByTheWindow) {
@@ -598,7 +598,7 @@ TEST_F(QtWizardViewTest, StopQuestionDuringABuildEndsItOnThePageBefore) {
     // A close request once a few cylinders are written, from the build's own dispatch.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (form_->Building && qobject_cast<QProgressBar*>(widget(Control::PBStatus))->value() >= 5) {
+        if (form_->Close().building() && qobject_cast<QProgressBar*>(widget(Control::PBStatus))->value() >= 5) {
             closer.stop();
             view_->request_close();
         }
@@ -611,7 +611,7 @@ TEST_F(QtWizardViewTest, StopQuestionDuringABuildEndsItOnThePageBefore) {
     EXPECT_EQ(answerer.seen()[0].title, text_of(caption_confirm));
     EXPECT_TRUE(view_->window()->isVisible());
     EXPECT_TRUE(shown(Control::Panel3));
-    EXPECT_FALSE(form_->Building);
+    EXPECT_EQ(form_->Close().state(), CloseProtocol::State::idle);
     const std::vector<std::uint8_t> after = floppy_test::read_file(drive_);
     EXPECT_NE(after, before);                                     // the build had started writing
     EXPECT_NE(after, floppy_test::read_file(DISKETTE_IMAGE));  // and stopped before the end
@@ -623,10 +623,10 @@ TEST_F(QtWizardViewTest, LeavingWhileAStopIsPendingClosesOnceTheBuildHasEnded) {
     // Two close requests during the build: stop it, then leave.
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (form_->Building) {
+        if (form_->Close().building()) {
             closer.stop();
             view_->request_close();
-            EXPECT_TRUE(form_->Building);  // still on the stack: the window stays
+            EXPECT_EQ(form_->Close().state(), CloseProtocol::State::stop_asked);  // still on the stack: the window stays
             EXPECT_TRUE(view_->window()->isVisible());
             view_->request_close();
             EXPECT_TRUE(view_->window()->isVisible());
@@ -638,7 +638,8 @@ TEST_F(QtWizardViewTest, LeavingWhileAStopIsPendingClosesOnceTheBuildHasEnded) {
     ASSERT_EQ(answerer.seen().size(), 2U);
     EXPECT_EQ(answerer.seen()[0].text, text_of(text_stop_building));
     EXPECT_EQ(answerer.seen()[1].text, text_of(text_exit));
-    EXPECT_FALSE(form_->Building);
+    EXPECT_FALSE(form_->Close().building());
+    EXPECT_EQ(form_->Close().state(), CloseProtocol::State::closing);
     EXPECT_FALSE(view_->window()->isVisible());  // closed once the build had returned
 }
 
@@ -708,9 +709,9 @@ TEST_F(QtWizardViewTest, ADoubleClickOnNextStopsAtTheDrivePage) {
     QTest::mouseDClick(widget(Control::BNext), Qt::LeftButton);
     QTest::mouseClick(widget(Control::BNext), Qt::LeftButton);  // and a third, as fast
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
-    EXPECT_EQ(form_->Page, 2);
+    EXPECT_EQ(form_->Page, WizardPage::drive);
     EXPECT_TRUE(shown(Control::Panel3));
-    EXPECT_FALSE(form_->Building);
+    EXPECT_EQ(form_->Close().state(), CloseProtocol::State::idle);
 }
 
 // Each cylinder's step is drawn before the build goes on: the bar repaints at
@@ -744,7 +745,7 @@ TEST_F(QtWizardViewTest, TheBarIsRepaintedAtEveryStep) {
     });
     click(Control::BNext);
     bar->removeEventFilter(&counter);
-    ASSERT_EQ(form_->Page, 4);
+    ASSERT_EQ(form_->Page, WizardPage::complete);
     EXPECT_GE(steps, 80);
     EXPECT_TRUE(unpainted.empty()) << unpainted.size() << " positions came before the one ahead was drawn, the first "
                                    << (unpainted.empty() ? 0 : unpainted.front());

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <libudev.h>
 
+#include "setup_image_format.h"
+
 namespace {
 
-constexpr std::uint64_t diskette_bytes = 1474560;
+constexpr std::uint64_t diskette_bytes = setup_image_format::disk_size;
 constexpr std::size_t longest_name_part = 40;
 
 bool is_true(const char* value) {
