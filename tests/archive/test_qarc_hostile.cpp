@@ -340,18 +340,28 @@ TEST_F(QarcHostile, AFullDiskOrAFolderIsNamedWithTheSystemsReason) {
         std::string command;
         std::string error;
     };
-    for (const Case& c : {Case{"decode " + shell_quoted(dir_ / "block") + " /dev/full",
-                               "qarc: cannot write '/dev/full': No space left on device\n"},
-                          Case{"compress " + shell_quoted(in) + " /dev/full",
-                               "qarc: cannot write '/dev/full': No space left on device\n"},
-                          Case{"decode " + shell_quoted(dir_) + " " + shell_quoted(dir_ / "out"),
-                               "qarc: '" + dir_.string() + "' is a folder\n"}}) {
+    std::vector<Case> cases{{"decode " + shell_quoted(dir_) + " " + shell_quoted(dir_ / "out"),
+                             "qarc: '" + dir_.string() + "' is a folder\n"}};
+    std::set<std::string> names{"block", "in.txt"};
+    // A full disk is a full device of the test's own (the system's numbers), never
+    // the system's node itself: a fault that replaced it with a file would break
+    // the machine, not just the test.
+    if (running_as_root()) {
+        const fs::path full = dir_ / "full";
+        ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)), 0);
+        names.insert("full");
+        const std::string no_space = "qarc: cannot write '" + full.string() + "': No space left on device\n";
+        cases.push_back({"decode " + shell_quoted(dir_ / "block") + " " + shell_quoted(full), no_space});
+        cases.push_back({"compress " + shell_quoted(in) + " " + shell_quoted(full), no_space});
+    }
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const QarcRun r = qarc(c.command);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.error);
-        EXPECT_EQ(names_in_dir(), (std::set<std::string>{"block", "in.txt"}));
+        EXPECT_EQ(names_in_dir(), names);
     }
+    if (running_as_root()) EXPECT_TRUE(fs::is_character_file(dir_ / "full"));
 }
 
 // A write refused part-way (by a file size limit, with the signal it raises
