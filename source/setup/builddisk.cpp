@@ -88,7 +88,7 @@ bool TFMainform::BuildDisk() {
 
         // The setup image, whole, from the program's own file.
         archive.readonly = 1;  // the program never rewrites its own file
-        if (ccf_open(archive, platform::executable_path().c_str(), 1) != ccf_ok) {
+        if (ccf_open(archive, platform::executable_path().c_str(), CcfOpenMode::create) != ccf_ok) {
             fail(text_corrupted);
             break;
         }

@@ -13,12 +13,12 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
     static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_prepareformodify";
     f.result = ccf_ok;
     if (f.modified != 0) {
-        return ccf_reporterror(f, module, 68);
+        return ccf_reporterror(f, module, ccf_detail::report_line::prepareformodify);
     }
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[ccf_copybuffersize]);
     if (!buffer) {
         f.result = ccf_nomemory;
-        return ccf_reporterror(f, module, 68);
+        return ccf_reporterror(f, module, ccf_detail::report_line::prepareformodify);
     }
     const CcfFileOps& ops = *f.fileops;
     const bool readable = platform::is_readable(f.archivepath.path);
@@ -70,5 +70,5 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
         ops.close(f.archivefile);
         f.archivefile = nullptr;
     }
-    return ccf_reporterror(f, module, 68);
+    return ccf_reporterror(f, module, ccf_detail::report_line::prepareformodify);
 }
