@@ -23,7 +23,7 @@
 #include "image_file_types.h"
 #include "little_endian.h"
 #include "platform.h"
-#include "platform_files.h"
+#include "platform_errors.h"
 #include "setup_image_format.h"
 #include "tfmainform.h"
 

@@ -5,6 +5,8 @@
 
 #include "platform_files.h"
 #include "platform_names.h"
+#include "platform_process.h"
+#include "platform_errors.h"
 
 namespace {
 
@@ -111,7 +113,8 @@ bool DisketteImageFile::commit() {
     }
     if (!temporary_.empty()) {
         int code = 0;
-        if (!platform::replace_name(temporary_, target_, code)) {
+        if (!platform::replace_name(temporary_, target_)) {
+            code = errno;
             discard();
             return fail(name_, platform::error_text(code), code);
         }

@@ -18,6 +18,7 @@
 #include "ownfiletext.h"
 #include "platform.h"
 #include "platform_files.h"
+#include "platform_errors.h"
 #include "tfmainform.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "image_file_types.h"
 #include "ownfiletext.h"
 #include "platform.h"
-#include "platform_files.h"
 #include "platform_names.h"
+#include "platform_process.h"
 #include "tfmainform.h"
 
 namespace {

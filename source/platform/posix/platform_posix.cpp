@@ -2,6 +2,7 @@
 #include "platform.h"
 #include "platform_posix_internal.h"
 #include "platform_startup_values.h"
+#include "platform_file_times.h"
 
 #include <fcntl.h>
 #include <spawn.h>

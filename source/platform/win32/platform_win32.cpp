@@ -2,6 +2,7 @@
 #include "platform.h"
 #include "platform_startup_values.h"
 #include "platform_win32.h"
+#include "platform_file_times.h"
 
 #include <io.h>
 #include <shellapi.h>

@@ -1,7 +1,7 @@
 #include <new>
 
 #include "ccompressfile_internal.h"
-#include "platform_files.h"
+#include "platform_process.h"
 
 // Ends the open state and releases the directory; when a rewrite was
 // prepared, first stores the archive again in the current form.

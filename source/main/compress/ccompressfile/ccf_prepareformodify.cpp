@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ccompressfile_internal.h"
-#include "platform_files.h"
+#include "platform_process.h"
 
 // Prepares a rewrite: a fresh temporary file beside the archive, named after
 // it (".NAME.XXXXXX.tmp"), receives the host prefix. The archive itself is
