@@ -1,6 +1,6 @@
-// CFloppyDisk: raw access to a floppy drive named by its letter, in 512-byte
-// sectors numbered linearly from 0. Opening reads the boot sector and
-// classifies the medium into one of eight diskette formats.
+// CFloppyDisk: raw access to a floppy drive named by its letter or its
+// device, in 512-byte sectors numbered linearly from 0. Opening reads the boot
+// sector and classifies the medium into one of eight diskette formats.
 //
 // Failures: every operation answers true or false and reports nothing; after
 // a failure of the system, last_error holds the system's code with its domain
@@ -67,7 +67,8 @@ public:
     std::string mounted_at;
 };
 
-// Puts every field to 0 / false and the handle to the invalid value.
+// Puts every field to 0 / false / null and the handle to the invalid value,
+// except last_error and mounted_at, which still tell why an open failed.
 void cfd_reset(CFloppyDisk& disk);
 
 // Opens drive `letter` for exclusive raw use, reads and classifies the boot
