@@ -15,16 +15,17 @@
 //
 // Seams: what the platform holds once per process (the executable's path, the
 // time-zone bias, the window system's message box and message pump), like the
-// floppy layer's drive backend and buffer heap and the reporter's clock,
-// is replaced through a process-wide setter: a set_* function whose null (or
-// empty) argument returns to the system's own. They stand for facilities of
-// which a process has exactly one, and the code that uses them is deep below
-// the code that could pass them in; a test sets one for its duration with
-// ScopedSeam below, which puts the system's own back when it ends. A
-// per-object seam is kept only where one process really holds two objects
-// backed differently: an archive's file operations (CCompressFile::fileops),
-// where a test fails one archive's calls while the tool's and the test's own
-// files, the reporter's log among them, keep the real ones.
+// floppy layer's drive backend and buffer heap and the reporter's clock, is
+// replaced through a process-wide setter (set_*). They stand for facilities of
+// which a process has exactly one, used deep below any code that could pass
+// them in. A pointer-valued seam returns to the system's own when set to null;
+// the two values (path, bias) are pinned and put back by value. A test sets
+// one for its duration with ScopedSeam below, which restores it when the test
+// ends, also when an assertion leaves early. A per-object seam is kept only
+// where one process really holds two objects backed differently: an archive's
+// file operations (CCompressFile::fileops), where a test fails one archive's
+// calls while the tools' and the test's own files, the reporter's log among
+// them, keep the real ones.
 #pragma once
 
 #include <cstdint>
@@ -120,13 +121,12 @@ using MessagePump = void (*)();
 void set_message_pump(MessagePump pump);
 void dispatch_pending_messages();
 
-}  // namespace platform
+// ---- Seams for tests ------------------------------------------------------
 
-namespace platform {
-
-// Sets a process-wide seam for the life of this object, then puts back the
-// system's own: ScopedSeam heap(set_buffer_heap, &counting_heap). reset is the
-// value that selects the system's own (null for the pointer-valued seams).
+// Sets a process-wide seam for the life of this object, then puts reset back:
+// ScopedSeam<const BufferHeap*> heap(set_buffer_heap, &counting_heap). reset
+// is null (the system's own) for a pointer-valued seam, the value to restore
+// for a pinned one.
 template <typename Value>
 class ScopedSeam {
 public:
