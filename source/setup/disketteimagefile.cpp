@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform_errors.h"
 #include "platform_files.h"
 #include "platform_names.h"
 #include "platform_process.h"
-#include "platform_errors.h"
 
 namespace {
 

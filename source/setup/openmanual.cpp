@@ -17,8 +17,8 @@
 #include "cpath.h"
 #include "ownfiletext.h"
 #include "platform.h"
-#include "platform_files.h"
 #include "platform_errors.h"
+#include "platform_files.h"
 #include "tfmainform.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "platform.h"
+#include "platform_file_times.h"
 #include "platform_files.h"
 #include "platform_names.h"
 #include "platform_win32.h"
-#include "platform_file_times.h"
 #include "test_process.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The platform layer on 32-bit Windows.
 #include "platform.h"
+#include "platform_file_times.h"
 #include "platform_startup_values.h"
 #include "platform_win32.h"
-#include "platform_file_times.h"
 
 #include <io.h>
 #include <shellapi.h>

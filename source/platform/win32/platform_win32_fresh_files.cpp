@@ -2,8 +2,8 @@
 #include "platform_errors.h"
 #include "platform_files.h"
 #include "platform_names.h"
-#include "platform_win32.h"
 #include "platform_process.h"
+#include "platform_win32.h"
 
 #include <cerrno>
 #include <cstdio>

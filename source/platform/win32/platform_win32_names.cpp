@@ -1,8 +1,8 @@
 // Names on disk and fresh files on Windows.
+#include "platform_errors.h"
+#include "platform_file_times.h"
 #include "platform_names.h"
 #include "platform_win32.h"
-#include "platform_file_times.h"
-#include "platform_errors.h"
 
 #include <fcntl.h>
 #include <io.h>

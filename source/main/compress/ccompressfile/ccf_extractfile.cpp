@@ -2,8 +2,8 @@
 #include <string>
 
 #include "ccompressfile_internal.h"
-#include "platform_names.h"
 #include "platform_file_times.h"
+#include "platform_names.h"
 
 // Extracts a member into a file, made with its directories; the member's
 // local time becomes the file's times (seconds 0) and its attributes the
