@@ -161,6 +161,73 @@ static_assert(in_control_order(), "the table lists every control once, in Contro
 
 constexpr FormDescription form{"FMainform", 577, 356, sans_serif, colour_button_face, controls.data()};
 
+// Appends parent's children to the creation order, each followed at once by
+// its own: the stops by tab order after the controls without one, which keep
+// the table's order among themselves.
+constexpr void place_children(const FormDescription& description, Control parent, FormRules& rules,
+                              std::size_t& placed) {
+    std::array<const ControlDescription*, control_count> children{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < control_count; ++i) {
+        const ControlDescription* child = &description.controls[i];
+        if (child->parent != parent || child->id == parent) {
+            continue;
+        }
+        std::size_t at = count++;
+        for (; at > 0 && child->tab_order < children[at - 1]->tab_order; --at) {
+            children[at] = children[at - 1];
+        }
+        children[at] = child;
+    }
+    for (std::size_t i = 0; i < count && placed < control_count; ++i) {
+        rules.creation_order[placed++] = children[i]->id;
+        place_children(description, children[i]->id, rules, placed);
+    }
+}
+
+constexpr std::uint32_t shown_background(const FormDescription& description, Control control) {
+    // At most one step per control: a parent chain never runs longer.
+    for (std::size_t steps = 0; control != on_form && steps < control_count; ++steps) {
+        const ControlDescription& d = description.controls[static_cast<std::size_t>(control)];
+        if (d.background != colour_parent) {
+            return d.background;
+        }
+        control = d.parent;
+    }
+    return description.background;
+}
+
+constexpr FormRules derive(const FormDescription& description) {
+    FormRules rules{};
+    std::size_t placed = 0;
+    place_children(description, on_form, rules, placed);
+    for (std::size_t i = placed; i < control_count; ++i) {
+        rules.creation_order[i] = Control::count;  // not reached from the form: never made
+    }
+    for (std::size_t i = 0; i < placed; ++i) {
+        if (description.controls[static_cast<std::size_t>(rules.creation_order[i])].tab_order >= 0) {
+            rules.tab_chain[rules.tab_stops++] = rules.creation_order[i];
+        }
+    }
+    for (std::size_t i = 0; i < control_count; ++i) {
+        rules.background[i] = shown_background(description, static_cast<Control>(i));
+    }
+    return rules;
+}
+
+constexpr FormRules rules = derive(form);
+
+constexpr bool every_control_made_once() {
+    std::array<int, control_count> seen{};
+    for (const Control made : rules.creation_order) {
+        if (made == Control::count || ++seen[static_cast<std::size_t>(made)] != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(every_control_made_once(), "every control hangs from the form and is made once");
+
 }  // namespace
 
 const FormDescription& mainform_description() {
@@ -169,4 +236,12 @@ const FormDescription& mainform_description() {
 
 const ControlDescription& describe(Control control) {
     return controls[static_cast<std::size_t>(control)];
+}
+
+FormRules derive_form_rules(const FormDescription& description) {
+    return derive(description);
+}
+
+const FormRules& mainform_rules() {
+    return rules;
 }

@@ -8,6 +8,7 @@
 // 0x00BBGGRR, as the window system's progress-bar message takes them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -100,3 +101,32 @@ constexpr const char* image_file_item = "Image file...";
 
 const FormDescription& mainform_description();
 const ControlDescription& describe(Control control);
+
+// What every view derives from a form description, derived once here so
+// that the views agree.
+struct FormRules {
+    // Every control, each parent before its children. Within one parent the
+    // controls without a tab stop come first (a panel has no tab order of its
+    // own), then the tab stops by their tab order; each panel's controls
+    // follow the panel at once. The order a window system makes its controls
+    // in, and so the order its dialog manager walks them. Control::count
+    // ends it early where a description's parents run in a loop that never
+    // reaches the form: those controls are not made.
+    std::array<Control, control_count> creation_order;
+    // The tab stops in the order Tab visits them: the creation order's tab
+    // stops, so a panel's stops come where the panel stands. Each window
+    // system then lets Tab stop once in a group of radio buttons, at the
+    // checked one.
+    std::array<Control, control_count> tab_chain;
+    std::size_t tab_stops = 0;  // the entries of tab_chain in use
+    // The background each control shows: its own, else its parent's, up to
+    // the form's. colour_button_face is left for the view to ask its window
+    // system for.
+    std::array<std::uint32_t, control_count> background;
+
+    std::uint32_t background_of(Control control) const { return background[static_cast<std::size_t>(control)]; }
+};
+
+FormRules derive_form_rules(const FormDescription& form);
+// The main window's rules, derived once.
+const FormRules& mainform_rules();

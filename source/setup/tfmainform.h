@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,11 @@ public:
     void BNextClick() override;
     void BBackClick() override;
     void BCancelClick() override;
-    // Lists the drives anew while the drive page is shown.
-    void DrivesChanged() override;
+    // The system's drive news (floppy_watch_drives), and what it leads to:
+    // the drives changed, so the drive page lists them anew.
+    std::intptr_t WatchDrives() override;
+    void DriveNews() override;
+    void DrivesChanged();
 
     // The disk build; true when the diskette was written and verified.
     bool BuildDisk();
@@ -85,4 +89,5 @@ private:
     std::int64_t page_shown_at_ = 0;  // now_ms when UpdatePage last showed a page
     bool page_shown_ = false;
     std::vector<std::string> listed_;  // the drive list's entries as last set
+    std::unique_ptr<CFloppyDriveWatch> drive_watch_;  // from WatchDrives on
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "form_description.h"
@@ -25,10 +26,12 @@ public:
     virtual void BNextClick() = 0;
     virtual void BBackClick() = 0;
     virtual void BCancelClick() = 0;
-    // The system's diskette drives changed: one was plugged in or out, or its
-    // medium changed. A toolkit that can follow the drives sends this from
-    // its loop (floppy_watch_drives).
-    virtual void DrivesChanged() = 0;
+    // News of the system's diskette drives, which the wizard itself follows.
+    // A toolkit that can wait on a descriptor in its loop asks once for the
+    // one to wait on (-1: none; the drive list is still filled anew each time
+    // its page is shown) and calls DriveNews each time it turns readable.
+    virtual std::intptr_t WatchDrives() { return -1; }
+    virtual void DriveNews() {}
 };
 
 class WizardView {
@@ -50,8 +53,15 @@ public:
     // A track of the setup image did not decode to a whole track. The window
     // has no words of its own for it: "Error Decompressing." on standard output.
     virtual void decoding_failed();
-    // The toolkit's standard display of an exception that escaped the entry.
+    // The toolkit's standard display of an exception that escaped the entry
+    // or an event handler.
     virtual void show_exception(const std::exception& error) = 0;
+    // A box of the program's libraries (the error reporter's, through
+    // platform::message_box): by default one owned by the window, as
+    // message_box shows it.
+    virtual int library_message_box(const std::string& text, const std::string& caption, unsigned flags) {
+        return message_box(text, caption, flags);
+    }
     // A close request, as the close box makes one: the close query decides.
     virtual void request_close() = 0;
     // The standard save dialog for a diskette image, overwrite confirmed.
@@ -94,3 +104,41 @@ public:
     virtual void select_item(Control control, int index) = 0;
     virtual std::string selected_text(Control control) const = 0;
 };
+
+// While it lives, the platform layer's hooks go through one view: its boxes
+// (the error reporter's) to library_message_box, and the message pump of
+// long work (the file checksum) to dispatch_pending_messages. Each window
+// view holds one for its whole life, made last and gone first; the hooks
+// installed before come back when it goes.
+class ViewPlatformHooks {
+public:
+    explicit ViewPlatformHooks(WizardView& view);
+    ~ViewPlatformHooks();
+    ViewPlatformHooks(const ViewPlatformHooks&) = delete;
+    ViewPlatformHooks& operator=(const ViewPlatformHooks&) = delete;
+
+private:
+    WizardView* previous_view_;
+    int (*previous_sink_)(const char*, const char*, unsigned);
+};
+
+// What an escaped exception of no standard type shows.
+constexpr const char* text_unknown_exception = "An unexpected error occurred.";
+
+// Shows the exception being handled (call it inside a catch block) in view's
+// standard box; nothing escapes, not even a failure to show it.
+void show_escaped_exception(WizardView* view) noexcept;
+
+// Runs one event handler for the window system's loop. An exception must not
+// unwind through the window system's own code: one that escapes the handler
+// is shown in the view's standard box, the program goes on, and the window
+// system gets on_exception back.
+template <typename Result, typename Handler>
+Result run_event_handler(WizardView* view, Result on_exception, Handler&& handler) noexcept {
+    try {
+        return std::forward<Handler>(handler)();
+    } catch (...) {
+        show_escaped_exception(view);
+    }
+    return on_exception;
+}

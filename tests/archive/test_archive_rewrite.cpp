@@ -1,6 +1,8 @@
 // The rewrite of older forms in the current form, byte for byte, and its
 // behaviour under injected file-operation faults.
 #include <cstring>
+#include <ostream>
+#include <string>
 
 #include "archive_fixture.h"
 
@@ -216,12 +218,36 @@ const FaultCase fault_cases[] = {
 // Every call of every operation fails once, in turn, across open and close:
 // the outcome is either the complete rewrite or the untouched original, and
 // no temporary or backup file is left behind. Each operation must be reached
-// at least once, so that a step dropped from the rewrite is noticed.
-void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& expected,
-                     bool faults_in_open, int& injected) {
+// at least once, so that a step dropped from the rewrite is noticed. One
+// sweep per older form; faults start either with the opening or with the
+// rewrite at closing.
+struct FaultSweep {
+    const char* name;
+    OldArchive (*archive)();
+    Form form;
+    bool crc;
+    bool faults_in_open;
+};
+
+const FaultSweep fault_sweeps[] = {
+    {"DuringTheRewrite", tecmp2_archive, Form::tecmp2, true, false},
+    {"DuringOpenAndPreparation", tecomp_archive, Form::tecomp, false, true},
+};
+
+void PrintTo(const FaultSweep& sweep, std::ostream* out) { *out << sweep.name; }
+
+class ArchiveRewriteFaults : public ArchiveTest, public ::testing::WithParamInterface<FaultSweep> {};
+
+TEST_P(ArchiveRewriteFaults, LoseNothing) {
+    const FaultSweep& sweep = GetParam();
+    const OldArchive a = sweep.archive();
+    const Bytes original = build_archive(sweep.form, a.prefix, a.members, sweep.crc).bytes;
+    const Bytes expected = build_archive(Form::tecmp4, a.prefix, a.expected, sweep.crc).bytes;
+    const fs::path path = dir_ / "setup.exe";
+    int injected = 0;
     for (const FaultCase& c : fault_cases) {
         SCOPED_TRACE(c.what);
-        if (!faults_in_open && !c.in_rewrite) {
+        if (!sweep.faults_in_open && !c.in_rewrite) {
             continue;
         }
         for (int n = 1;; ++n) {
@@ -233,7 +259,7 @@ void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& e
             {
                 CCompressFile archive;
                 archive.reporterrors = 0;
-                if (faults_in_open) {
+                if (sweep.faults_in_open) {
                     archive.fileops = &faulty_ops;
                 }
                 opened = ccf_open(archive, path.string().c_str(), CcfOpenMode::existing);
@@ -262,25 +288,11 @@ void run_fault_sweep(const fs::path& path, const Bytes& original, const Bytes& e
         }
     }
     fault = Fault{};
-}
-
-TEST_F(ArchiveRewrite, FaultsDuringTheRewriteLoseNothing) {
-    const OldArchive a = tecmp2_archive();
-    const Bytes original = build_archive(Form::tecmp2, a.prefix, a.members, true).bytes;
-    const Bytes expected = build_archive(Form::tecmp4, a.prefix, a.expected, true).bytes;
-    int injected = 0;
-    run_fault_sweep(dir_ / "setup.exe", original, expected, false, injected);
     EXPECT_GT(injected, 40);
 }
 
-TEST_F(ArchiveRewrite, FaultsDuringOpenAndPreparationLoseNothing) {
-    const OldArchive a = tecomp_archive();
-    const Bytes original = build_archive(Form::tecomp, a.prefix, a.members, false).bytes;
-    const Bytes expected = build_archive(Form::tecmp4, a.prefix, a.expected, false).bytes;
-    int injected = 0;
-    run_fault_sweep(dir_ / "setup.exe", original, expected, true, injected);
-    EXPECT_GT(injected, 40);
-}
+INSTANTIATE_TEST_SUITE_P(ArchiveRewrite, ArchiveRewriteFaults, ::testing::ValuesIn(fault_sweeps),
+                         [](const ::testing::TestParamInfo<FaultSweep>& info) { return std::string(info.param.name); });
 
 TEST_F(ArchiveRewrite, FailedRenamesRestoreTheArchive) {
     const OldArchive a = tecomp_archive();

@@ -3,6 +3,8 @@
 // (wrapped_file_calls), so that the order of calls shows and failures can be staged.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "qarc_backgroundwriter.h"
 #include "qarc_io.h"
 #include "wrapped_file_calls.h"
 
@@ -139,6 +142,61 @@ TEST_F(QarcOutputDurability, StreamedPiecesLandInOrderWithTheirCrc) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].rfind("fsync ", 0), 0u);
     EXPECT_EQ(calls[1].rfind("rename ", 0), 0u);
+}
+
+// The writer of decoded runs, inline on one allowed core and by a thread of
+// its own on more: the runs land in order, and a refused write fails the
+// writer with the system's reason, whichever writes.
+TEST_F(QarcOutputDurability, BackgroundWriterKeepsOrderAndReportsAFailure) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    const Bytes data = archive_test::text_bytes(3 << 20, 6);
+    struct Case {
+        const char* what;
+        cpu_set_t cores;
+    };
+    for (const Case& c : {Case{"one core", one}, Case{"every core", all}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sched_setaffinity(0, sizeof c.cores, &c.cores), 0);
+        const bool threaded = CPU_COUNT(&c.cores) > 1;
+        const fs::path out = dir_ / "out.bin";
+        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        int error = -1;
+        {
+            QarcBackgroundWriter writer(fd);
+            EXPECT_EQ(writer.threaded(), threaded);
+            const std::size_t cuts[] = {0, 1, 1 << 20, data.size() - 5, data.size()};
+            for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
+                EXPECT_TRUE(writer.write(data.data() + cuts[i], cuts[i + 1] - cuts[i]));
+            }
+            EXPECT_TRUE(writer.finish(error));
+            EXPECT_EQ(error, 0);
+            EXPECT_FALSE(writer.write(data.data(), 1));  // finished
+        }
+        ::close(fd);
+        EXPECT_EQ(archive_test::read_bytes(out), data);
+
+        fd = ::open(out.c_str(), O_RDONLY);  // every write is refused
+        ASSERT_GE(fd, 0);
+        {
+            QarcBackgroundWriter writer(fd);
+            (void)writer.write(data.data(), 1000);
+            EXPECT_FALSE(writer.finish(error));
+            EXPECT_EQ(error, EBADF);
+            EXPECT_FALSE(writer.write(data.data(), 1000));
+        }
+        ::close(fd);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the user may not open it directly, so the disk service (a stand-in on a
 // private bus) opens it, and the build writes through the descriptor it hands
 // back; when the service refuses, the build shows its drive message.
+#include <poll.h>
+
 #include "disk_service.h"
 #include "drive_testbed.h"
 #include "refused_open.h"
@@ -63,6 +65,29 @@ TEST_F(WizardOnRecordedDrives, ARefusalGivesTheDriveMessage) {
     expect_drive_page(form);
     EXPECT_EQ(read_bytes(medium), fresh_drive_a);
     EXPECT_EQ(service.requests().size(), 1U);
+}
+
+// The wizard owns its watch over the drives; a window's loop only tells it
+// when the watch's descriptor turns readable.
+TEST_F(WizardOnRecordedDrives, TheWizardFollowsDriveNewsThroughItsOwnWatch) {
+    TFMainform form(view);
+    const std::intptr_t descriptor = form.WatchDrives();
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(form.WatchDrives(), descriptor) << "one watch, however often it is asked for";
+    choose_teac(form);
+
+    bed.uevent(floppy_test::sys_teac, "remove");
+    bed.remove(floppy_test::sys_teac);
+    pollfd news{static_cast<int>(descriptor), POLLIN, 0};
+    ASSERT_EQ(::poll(&news, 1, 5000), 1);
+    form.DriveNews();
+    EXPECT_EQ(view.state(Control::CBDrive).items, (std::vector<std::string>{"A:", "B:", image_file_item}));
+    EXPECT_EQ(view.selected_text(Control::CBDrive), "") << "the chosen drive has gone";
+    EXPECT_EQ(::poll(&news, 1, 0), 0) << "all the news was taken";
+
+    const int changes = view.item_changes;
+    form.DriveNews();  // no news
+    EXPECT_EQ(view.item_changes, changes);
 }
 
 }  // namespace

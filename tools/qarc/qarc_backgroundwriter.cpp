@@ -1,40 +1,38 @@
 #include "qarc_backgroundwriter.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-// Bytes a piece holds, and pieces in flight: the producer copies into one
-// while the thread writes the others.
-constexpr std::size_t piece_size = std::size_t(1) << 20;
-constexpr std::size_t piece_count = 4;
-// Bytes after which the thread asks the system to start writing back what
-// it has written, so that the final sync waits only for the tail.
+// Bytes after which the system is asked to start writing back what it has
+// taken, so that the final sync waits only for the tail.
 constexpr std::uint64_t writeback_step = std::uint64_t(1) << 20;
 
 }  // namespace
 
+unsigned qarc_allowed_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores == 0 ? 1 : cores;
+    }
+    const int count = CPU_COUNT(&set);
+    return count < 1 ? 1 : unsigned(count);
+}
+
 QarcBackgroundWriter::QarcBackgroundWriter(int fd) : fd_(fd) {
-    try {
-        for (std::size_t i = 0; i < piece_count; ++i) {
-            free_.push_back(std::make_unique<std::uint8_t[]>(piece_size));
-        }
-        current_ = std::move(free_.back());
-        free_.pop_back();
-        thread_ = std::thread(&QarcBackgroundWriter::write_pieces, this);
-    } catch (const std::exception&) {
-        free_.clear();
-        current_.reset();
+    if (qarc_allowed_cores() < 2) {
         return;
     }
-    const cookie_io_functions_t functions{nullptr, &QarcBackgroundWriter::take, nullptr, nullptr};
-    stream_ = fopencookie(this, "wb", functions);
-    if (stream_ != nullptr) {
-        // Every fwrite reaches take() as it is: no second copy in stdio.
-        std::setvbuf(stream_, nullptr, _IONBF, 0);
+    try {
+        thread_ = std::thread(&QarcBackgroundWriter::write_runs, this);
+    } catch (const std::exception&) {
+        // Without a thread the caller writes inline.
     }
 }
 
@@ -43,43 +41,47 @@ QarcBackgroundWriter::~QarcBackgroundWriter() {
     (void)finish(ignored, true);
 }
 
-ssize_t QarcBackgroundWriter::take(void* cookie, const char* data, std::size_t size) {
-    auto* self = static_cast<QarcBackgroundWriter*>(cookie);
-    std::size_t taken = 0;
-    while (taken < size) {
-        if (self->used_ == piece_size && !self->hand_over()) {
-            break;
+int QarcBackgroundWriter::put(const Run& run) {
+    for (std::size_t off = 0; off < run.size;) {
+        const ssize_t n = ::write(fd_, run.data + off, run.size - off);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
-        const std::size_t now = std::min(size - taken, piece_size - self->used_);
-        std::memcpy(self->current_.get() + self->used_, data + taken, now);
-        self->used_ += now;
-        taken += now;
+        if (n <= 0) {
+            return n < 0 ? errno : EIO;
+        }
+        off += std::size_t(n);
     }
-    if (taken < size) {
-        errno = self->failure();
-        return 0;  // stdio marks the stream as failed
+    written_ += run.size;
+    if (written_ - writeback_from_ >= writeback_step) {
+        // Only a hint: a pipe or device ignores it, a file system that
+        // cannot takes its time at the final sync.
+        (void)sync_file_range(fd_, off_t(writeback_from_), off_t(written_ - writeback_from_), SYNC_FILE_RANGE_WRITE);
+        writeback_from_ = written_;
     }
-    return ssize_t(size);
+    if (run.dropsize > 0) {
+        (void)madvise(run.drop, run.dropsize, MADV_DONTNEED);
+    }
+    return 0;
 }
 
-int QarcBackgroundWriter::failure() {
+bool QarcBackgroundWriter::write(const std::uint8_t* data, std::size_t size, std::uint8_t* drop,
+                                 std::size_t dropsize) {
+    if (!thread_.joinable()) {
+        if (done_) {
+            return false;  // finished: nothing more reaches the file
+        }
+        if (error_ == 0 && size > 0) {
+            error_ = put(Run{data, size, drop, dropsize});
+        }
+        return error_ == 0;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    return error_;
-}
-
-bool QarcBackgroundWriter::hand_over() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (error_ == 0) {
-        full_.push_back(Piece{std::move(current_), used_});
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return !free_.empty() || error_ != 0; });
-    }
-    if (error_ != 0) {
+    if (error_ != 0 || done_) {
         return false;
     }
-    current_ = std::move(free_.back());
-    free_.pop_back();
-    used_ = 0;
+    queued_.push_back(Run{data, size, drop, dropsize});
+    changed_.notify_all();
     return true;
 }
 
@@ -87,63 +89,37 @@ bool QarcBackgroundWriter::finish(int& error, bool discard) {
     if (thread_.joinable()) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (discard) {
-                full_.clear();  // the file is about to go: nothing more need reach it
-            } else if (used_ > 0 && error_ == 0) {
-                full_.push_back(Piece{std::move(current_), used_});
-                used_ = 0;
-            }
             done_ = true;
+            discard_ = discard_ || discard;
         }
         changed_.notify_all();
         thread_.join();
     }
-    if (stream_ != nullptr) {
-        std::fclose(stream_);  // the cookie stream; the descriptor stays open
-        stream_ = nullptr;
-    }
+    done_ = true;
     error = error_;
     return error_ == 0;
 }
 
-void QarcBackgroundWriter::write_pieces() {
-    std::uint64_t written = 0;
-    std::uint64_t writeback_from = 0;
-    int failed = 0;  // once a write failed, the rest is dropped
+void QarcBackgroundWriter::write_runs() {
     for (;;) {
-        Piece piece;
+        Run run{};
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return !full_.empty() || done_; });
-            if (full_.empty()) {
-                return;
-            }
-            piece = std::move(full_.front());
-            full_.pop_front();
-        }
-        for (std::size_t off = 0; failed == 0 && off < piece.size;) {
-            const ssize_t n = ::write(fd_, piece.data.get() + off, piece.size - off);
-            if (n < 0 && errno == EINTR) {
+            changed_.wait(lock, [this] { return !queued_.empty() || done_; });
+            if (queued_.empty() || discard_ || error_ != 0) {
+                queued_.clear();  // once a write failed, or the output is dropped, the rest need not go
+                if (done_) {
+                    return;
+                }
                 continue;
             }
-            if (n <= 0) {
-                failed = n < 0 ? errno : EIO;
-                break;
-            }
-            off += std::size_t(n);
+            run = queued_.front();
+            queued_.pop_front();
         }
-        written += piece.size;
-        if (failed == 0 && written - writeback_from >= writeback_step) {
-            // Only a hint: a file system that cannot takes its time at the final sync.
-            (void)sync_file_range(fd_, off_t(writeback_from), off_t(written - writeback_from),
-                                  SYNC_FILE_RANGE_WRITE);
-            writeback_from = written;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (failed != 0 && error_ == 0) {
+        const int failed = put(run);
+        if (failed != 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
             error_ = failed;
         }
-        free_.push_back(std::move(piece.data));
-        changed_.notify_all();
     }
 }

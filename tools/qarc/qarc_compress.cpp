@@ -35,13 +35,15 @@ int run_compress(const std::vector<std::string>& given) {
     return 0;
 }
 
-const QarcCommandRegistration registration({"compress", "compress [--best] IN OUT",
-                                            "Usage: qarc compress [--best] IN OUT\n"
-                                            "Compresses the file IN into OUT as one long-form block: method 3\n"
-                                            "(lh5) with the CRC-32 of the data and of the payload, or method 2\n"
-                                            "(stored) when compression does not make it smaller. 'qarc decode'\n"
-                                            "turns OUT back into IN. --best searches harder for a\n"
-                                            "slightly smaller block, taking two to three times as long.\n",
-                                            run_compress});
-
 }  // namespace
+
+// 'qarc compress': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_compress(const std::vector<std::string>& args) { return run_compress(args); }
+
+const char qarc_compress_help[] =
+    "Usage: qarc compress [--best] IN OUT\n"
+    "Compresses the file IN into OUT as one long-form block: method 3\n"
+    "(lh5) with the CRC-32 of the data and of the payload, or method 2\n"
+    "(stored) when compression does not make it smaller. 'qarc decode'\n"
+    "turns OUT back into IN. --best searches harder for a\n"
+    "slightly smaller block, taking two to three times as long.\n";

@@ -222,21 +222,22 @@ int run_create(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QarcCommandRegistration registration(
-    {"create", "create OUT [--host FILE] [--crc-trailer] [--best] [--name NAME] FILE...",
-     "Usage: qarc create OUT [--host FILE] [--crc-trailer] [--best] [--name NAME] FILE...\n"
-     "Writes OUT: the bytes of the host FILE (none without --host), then an\n"
-     "archive of the FILEs in the given order, each one compressed block, with\n"
-     "the \"TeCMP4\" directory and trailer.\n"
-     "  --host FILE     put FILE's bytes in front of the archive (the setup\n"
-     "                  program's executable)\n"
-     "  --crc-trailer   end OUT with the \"TeCRCL\" CRC-32 of the whole file\n"
-     "  --best          search harder for slightly smaller blocks\n"
-     "  --name NAME     store the FILE that follows under NAME instead of its\n"
-     "                  file name\n"
-     "Members keep the files' modification times and get the archive attribute.\n"
-     "OUT must not be one of the input files. The setup program takes member 1\n"
-     "as its setup image (see 'qarc mkimage').\n",
-     run_create});
-
 }  // namespace
+
+// 'qarc create': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_create(const std::vector<std::string>& args) { return run_create(args); }
+
+const char qarc_create_help[] =
+    "Usage: qarc create OUT [--host FILE] [--crc-trailer] [--best] [--name NAME] FILE...\n"
+    "Writes OUT: the bytes of the host FILE (none without --host), then an\n"
+    "archive of the FILEs in the given order, each one compressed block, with\n"
+    "the \"TeCMP4\" directory and trailer.\n"
+    "  --host FILE     put FILE's bytes in front of the archive (the setup\n"
+    "                  program's executable)\n"
+    "  --crc-trailer   end OUT with the \"TeCRCL\" CRC-32 of the whole file\n"
+    "  --best          search harder for slightly smaller blocks\n"
+    "  --name NAME     store the FILE that follows under NAME instead of its\n"
+    "                  file name\n"
+    "Members keep the files' modification times and get the archive attribute.\n"
+    "OUT must not be one of the input files. The setup program takes member 1\n"
+    "as its setup image (see 'qarc mkimage').\n";

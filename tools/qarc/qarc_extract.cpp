@@ -292,9 +292,12 @@ int run_extract(const std::vector<std::string>& args) {
     return failures == 0 ? 0 : 1;
 }
 
-const QarcCommandRegistration registration({
-    "extract",
-    "extract ARCHIVE [-C DIR] [--] [MEMBER...]",
+}  // namespace
+
+// 'qarc extract': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_extract(const std::vector<std::string>& args) { return run_extract(args); }
+
+const char qarc_extract_help[] =
     "Usage: qarc extract ARCHIVE [-C DIR] [--] [MEMBER...]\n"
     "Extracts the named members (names match without regard to letter case),\n"
     "or all members, of the archive at the end of ARCHIVE into files under DIR\n"
@@ -311,8 +314,4 @@ const QarcCommandRegistration registration({
     "error and makes the exit status 1. The archive is never changed.\n"
     "After '--' every argument is a name, even one that starts with '-'. A\n"
     "member named twice is written once. Control characters and invalid UTF-8\n"
-    "in names are shown escaped (\\n, \\033) in messages.\n",
-    run_extract,
-});
-
-}  // namespace
+    "in names are shown escaped (\\n, \\033) in messages.\n";

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "qarc_backgroundwriter.h"
 
 // Reads a whole ordinary file of at most maxsize bytes; a larger one is
 // refused before anything is read. False with a message in error.
@@ -71,10 +70,12 @@ public:
     QarcOutput(const QarcOutput&) = delete;
     QarcOutput& operator=(const QarcOutput&) = delete;
 
-    // False with a message in error. With background, a fresh file is
-    // written by a second thread (QarcBackgroundWriter), for long outputs.
-    bool open(const std::string& path, std::string& error, bool background = false);
+    // False with a message in error.
+    bool open(const std::string& path, std::string& error);
     std::FILE* stream() const { return stream_; }
+    // The stream's descriptor, for writing large runs past stdio's buffer
+    // (with nothing left in that buffer).
+    int descriptor() const { return stream_ != nullptr ? fileno(stream_) : -1; }
     const std::string& path() const { return path_; }
     // True when the output goes to a device or FIFO, which takes its bytes in
     // order once; a fresh file can be sought in.
@@ -89,9 +90,7 @@ private:
     std::string target_;     // the name that receives the data (a link's target)
     std::string temporary_;  // the fresh file, empty when written in place
     std::FILE* stream_ = nullptr;
-    int fd_ = -1;  // the fresh file's descriptor while a background writer owns stream_
     int signal_slot_ = -1;  // a terminating signal removes the fresh file
-    std::unique_ptr<QarcBackgroundWriter> writer_;
 };
 
 // The bytes of an output in order, through a buffer of its own, with the

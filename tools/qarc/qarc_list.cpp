@@ -29,9 +29,12 @@ int run_list(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : qarc_fail("standard output: write failed");
 }
 
-const QarcCommandRegistration registration({
-    "list",
-    "list ARCHIVE",
+}  // namespace
+
+// 'qarc list': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_list(const std::vector<std::string>& args) { return run_list(args); }
+
+const char qarc_list_help[] =
     "Usage: qarc list ARCHIVE\n"
     "Prints one line per member of the archive at the end of ARCHIVE, in\n"
     "directory order:\n"
@@ -41,8 +44,4 @@ const QarcCommandRegistration registration({
     "written to standard output. The file is never changed, not even when it\n"
     "holds an older archive form (see 'qarc upgrade'). A file that holds no\n"
     "archive, and an archive error, are named on standard error and the exit\n"
-    "status is then 1.\n",
-    run_list,
-});
-
-}  // namespace
+    "status is then 1.\n";

@@ -9,36 +9,23 @@
 #include <malloc.h>
 #endif
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
 namespace {
-
-std::vector<QarcCommand>& commands() {
-    static std::vector<QarcCommand> table;
-    return table;
-}
 
 void print_usage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: qarc COMMAND [ARGUMENTS]\n"
                  "Builds and inspects the compressed blocks, archives and setup images\n"
                  "of Quillon Setup.\n\nCommands:\n");
-    auto sorted = commands();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const QarcCommand& a, const QarcCommand& b) { return std::strcmp(a.name, b.name) < 0; });
-    for (const auto& c : sorted) {
+    for (const auto& c : qarc_commands()) {
         std::fprintf(out, "  qarc %s\n", c.synopsis);
     }
     std::fprintf(out, "\n'qarc COMMAND --help' describes one command; 'qarc --version' shows the version.\n");
 }
 
 }  // namespace
-
-QarcCommandRegistration::QarcCommandRegistration(const QarcCommand& command) {
-    commands().push_back(command);
-}
 
 int qarc_fail(const std::string& text) {
     std::fprintf(stderr, "qarc: %s\n", text.c_str());
@@ -84,7 +71,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::vector<std::string> args(argv + 2, argv + argc);
-    for (const auto& c : commands()) {
+    for (const auto& c : qarc_commands()) {
         if (name == c.name) {
             if (qarc_wants_help(args)) {
                 std::fputs(c.help, stdout);

@@ -28,14 +28,16 @@ int run_mkimage(const std::vector<std::string>& given) {
     return 0;
 }
 
-const QarcCommandRegistration registration({"mkimage", "mkimage [--best] DISKETTE OUT",
-                                            "Usage: qarc mkimage [--best] DISKETTE OUT\n"
-                                            "Makes a setup image from DISKETTE, a raw image of a 1.44 MB diskette\n"
-                                            "(exactly 1474560 bytes): the signature \"TeCompDisk\", 80 track\n"
-                                            "records each holding one compressed block of the cylinder's 18432\n"
-                                            "bytes, and the CRC-32 of all tracks. Add OUT to an archive as its\n"
-                                            "first member with 'qarc create'. --best searches harder\n"
-                                            "for slightly smaller tracks.\n",
-                                            run_mkimage});
-
 }  // namespace
+
+// 'qarc mkimage': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_mkimage(const std::vector<std::string>& args) { return run_mkimage(args); }
+
+const char qarc_mkimage_help[] =
+    "Usage: qarc mkimage [--best] DISKETTE OUT\n"
+    "Makes a setup image from DISKETTE, a raw image of a 1.44 MB diskette\n"
+    "(exactly 1474560 bytes): the signature \"TeCompDisk\", 80 track\n"
+    "records each holding one compressed block of the cylinder's 18432\n"
+    "bytes, and the CRC-32 of all tracks. Add OUT to an archive as its\n"
+    "first member with 'qarc create'. --best searches harder\n"
+    "for slightly smaller tracks.\n";

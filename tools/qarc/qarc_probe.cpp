@@ -80,9 +80,12 @@ int run_probe(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QarcCommandRegistration registration({
-    "probe",
-    "probe DRIVE-OR-PATH",
+}  // namespace
+
+// 'qarc probe': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_probe(const std::vector<std::string>& args) { return run_probe(args); }
+
+const char qarc_probe_help[] =
     "Usage: qarc probe DRIVE-OR-PATH\n"
     "Opens a floppy drive (A: or B:) or a diskette image file read-only, reads its\n"
     "boot sector and prints the media code (1 to 8; 7 is the 1.44 MB format the\n"
@@ -90,8 +93,4 @@ const QarcCommandRegistration registration({
     "A: is /dev/fd0 and B: is /dev/fd1 unless QUILLON_DRIVE_A or QUILLON_DRIVE_B\n"
     "names another block device or image file.\n"
     "Exits 1 when the drive does not open, the medium is of no known format, or\n"
-    "an image file is shorter than the format it claims.\n",
-    run_probe,
-});
-
-}  // namespace
+    "an image file is shorter than the format it claims.\n";

@@ -76,9 +76,12 @@ int run_test(const std::vector<std::string>& args) {
     return hostgood ? 0 : 1;
 }
 
-const QarcCommandRegistration registration({
-    "test",
-    "test ARCHIVE",
+}  // namespace
+
+// 'qarc test': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_test(const std::vector<std::string>& args) { return run_test(args); }
+
+const char qarc_test_help[] =
     "Usage: qarc test ARCHIVE\n"
     "Decodes every member of the archive at the end of ARCHIVE, one by one in\n"
     "directory order, and checks the CRC-32 values of its block; nothing is\n"
@@ -86,8 +89,4 @@ const QarcCommandRegistration registration({
     "named with its position on standard error. When the file ends in a\n"
     "\"TeCRCL\" trailer, the CRC-32 of the whole file is checked too. Any failure,\n"
     "and a file that holds no archive, make the exit status 1. The file is\n"
-    "never changed.\n",
-    run_test,
-});
-
-}  // namespace
+    "never changed.\n";

@@ -28,11 +28,13 @@ int run_unimage(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QarcCommandRegistration registration({"unimage", "unimage IMAGE OUT",
-                                            "Usage: qarc unimage IMAGE OUT\n"
-                                            "Decodes the setup image IMAGE back to the raw 1.44 MB diskette image\n"
-                                            "OUT, checking the signature, every track record and the CRC-32 of\n"
-                                            "all tracks. Nothing is written when any check fails.\n",
-                                            run_unimage});
-
 }  // namespace
+
+// 'qarc unimage': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_unimage(const std::vector<std::string>& args) { return run_unimage(args); }
+
+const char qarc_unimage_help[] =
+    "Usage: qarc unimage IMAGE OUT\n"
+    "Decodes the setup image IMAGE back to the raw 1.44 MB diskette image\n"
+    "OUT, checking the signature, every track record and the CRC-32 of\n"
+    "all tracks. Nothing is written when any check fails.\n";

@@ -119,9 +119,12 @@ int run_upgrade(const std::vector<std::string>& args) {
     return 0;
 }
 
-const QarcCommandRegistration registration({
-    "upgrade",
-    "upgrade ARCHIVE",
+}  // namespace
+
+// 'qarc upgrade': its entry and help, listed in the command table (qarc_commands.cpp).
+int qarc_run_upgrade(const std::vector<std::string>& args) { return run_upgrade(args); }
+
+const char qarc_upgrade_help[] =
     "Usage: qarc upgrade ARCHIVE\n"
     "Rewrites the archive at the end of ARCHIVE when it has an older form\n"
     "(\"TeCMP3\", \"TeCMP2\", \"TeCOMP\") in the current form\n"
@@ -133,8 +136,4 @@ const QarcCommandRegistration registration({
     "the file is left as it was. Every byte in front of the archive's first\n"
     "block is kept. A file with several names (hard links) is refused, as is a\n"
     "file that holds no archive and one whose whole-file CRC does not match. A\n"
-    "current archive is not touched. Two upgrades of one file take turns.\n",
-    run_upgrade,
-});
-
-}  // namespace
+    "current archive is not touched. Two upgrades of one file take turns.\n";

@@ -25,7 +25,7 @@ std::string qarc_fresh_name(const std::string& path) {
 
 QarcOutput::~QarcOutput() { abandon(); }
 
-bool QarcOutput::open(const std::string& path, std::string& error, bool background) {
+bool QarcOutput::open(const std::string& path, std::string& error) {
     path_ = path;
     target_ = path;
     struct stat info {};
@@ -61,15 +61,6 @@ bool QarcOutput::open(const std::string& path, std::string& error, bool backgrou
         const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd >= 0) signal_slot_ = platform::remove_on_signal(temporary_);
-        if (fd >= 0 && background) {
-            writer_ = std::make_unique<QarcBackgroundWriter>(fd);
-            stream_ = writer_->stream();
-            if (stream_ != nullptr) {
-                fd_ = fd;
-                return true;
-            }
-            writer_.reset();
-        }
         stream_ = fd < 0 ? nullptr : fdopen(fd, "wb");
         if (stream_ != nullptr) return true;
         error = "cannot create a file beside '" + path + "': " + std::strerror(errno);
@@ -93,28 +84,17 @@ bool QarcOutput::commit(std::string& error) {
     errno = 0;
     bool ok = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
     int saved = errno;
-    if (writer_ != nullptr) {
-        int written = 0;
-        if (!writer_->finish(written) && ok) {
-            ok = false;
-            saved = written;
-        }
-        writer_.reset();
-        stream_ = nullptr;  // the writer closed its stream; fd_ is still open
-    }
-    const int fd = stream_ != nullptr ? fileno(stream_) : fd_;
+    const int fd = fileno(stream_);
     // A device or pipe may not sync; only a fresh file must reach the disk.
     if (ok && !temporary_.empty()) {
         ok = fsync(fd) == 0;
         saved = errno;
     }
-    const int closed = stream_ != nullptr ? std::fclose(stream_) : ::close(fd_);
-    if (closed != 0 && ok) {
+    if (std::fclose(stream_) != 0 && ok) {
         ok = false;
         saved = errno;
     }
     stream_ = nullptr;
-    fd_ = -1;
     if (ok && (temporary_.empty() || std::rename(temporary_.c_str(), target_.c_str()) == 0)) {
         temporary_.clear();
         platform::forget_on_signal(signal_slot_);
@@ -128,19 +108,9 @@ bool QarcOutput::commit(std::string& error) {
 }
 
 void QarcOutput::abandon() {
-    if (writer_ != nullptr) {
-        int ignored = 0;
-        (void)writer_->finish(ignored, true);
-        writer_.reset();
-        stream_ = nullptr;
-    }
     if (stream_ != nullptr) {
         std::fclose(stream_);
         stream_ = nullptr;
-    }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
     }
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());

@@ -6,31 +6,12 @@
 #include <cstdlib>
 #include <exception>
 
+#include "qt_wizard_application.h"
 #include "qt_wizard_view.h"
 #include "tfmainform.h"
 #include "unattended.h"
 
 namespace {
-
-// An exception that escapes an event handler is shown in the standard box,
-// and the program goes on.
-class SetupApplication final : public QApplication {
-public:
-    SetupApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& error) {
-            if (view != nullptr) {
-                view->show_exception(error);
-            }
-            return false;
-        }
-    }
-
-    QtWizardView* view = nullptr;
-};
 
 bool variable_set(const char* name) {
     const char* value = std::getenv(name);
@@ -52,16 +33,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    SetupApplication application(argc, argv);
+    WizardApplication application(argc, argv);
     try {
-        QtWizardView view;
-        application.view = &view;
+        QtWizardView view;  // shows what escapes an event handler
         view.set_application_title(application_title_text());
         TFMainform FMainform(view);
         view.run();
-        application.view = nullptr;
     } catch (const std::exception& error) {
-        application.view = nullptr;
         QMessageBox::critical(nullptr, QString::fromStdString(application_title_text()),
                               QString::fromLocal8Bit(error.what()));
     }

@@ -22,13 +22,8 @@ void draw_control_text(QPainter& painter, const QRect& rect, int alignment, cons
     }
 }
 
-PanelWidget::PanelWidget(QWidget* parent, std::uint32_t background, Bevel bevel) : QWidget(parent), bevel_(bevel) {
-    if (background != colour_parent) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, qt_colour(background));
-        setPalette(palette);
-        setAutoFillBackground(true);
-    }
+PanelWidget::PanelWidget(QWidget* parent, bool own_background, Bevel bevel) : QWidget(parent), bevel_(bevel) {
+    setAutoFillBackground(own_background);
 }
 
 void PanelWidget::paintEvent(QPaintEvent*) {

@@ -24,10 +24,11 @@ constexpr std::uint32_t colour_bevel_highlight = colorref(255, 255, 255);
 void draw_control_text(QPainter& painter, const QRect& rect, int alignment, const QString& text,
                        const ControlFont& font, const QColor& colour);
 
-// A panel: its own background (or its parent's) and a sunken edge.
+// A panel: a sunken edge, and its palette's background filled in where it
+// has one of its own (else its parent's shows through).
 class PanelWidget : public QWidget {
 public:
-    PanelWidget(QWidget* parent, std::uint32_t background, Bevel bevel);
+    PanelWidget(QWidget* parent, bool own_background, Bevel bevel);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

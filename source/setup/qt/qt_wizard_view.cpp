@@ -27,21 +27,10 @@
 #include "platform.h"
 #include "qt_controls.h"
 #include "qt_message_box.h"
+#include "qt_wizard_application.h"
 #include "qt_wizard_window.h"
 
 namespace {
-
-// The view the platform layer's message boxes belong to.
-QtWizardView* current_view = nullptr;
-
-int message_box_sink(const char* text, const char* caption, unsigned flags) {
-    QWidget* owner = current_view != nullptr ? current_view->window() : nullptr;
-    return show_message_box(owner, text != nullptr ? text : "", caption != nullptr ? caption : "", flags);
-}
-
-void message_pump() {
-    QCoreApplication::processEvents();
-}
 
 std::size_t index(Control control) {
     return static_cast<std::size_t>(control);
@@ -51,26 +40,28 @@ QString qt_text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A described colour on the screen: the system's button face as the buttons
+// and the message boxes have it.
+QColor shown_colour(std::uint32_t colour) {
+    return colour == colour_button_face ? QApplication::palette().color(QPalette::Button) : qt_colour(colour);
+}
+
 }  // namespace
 
 QtWizardView::QtWizardView() {
     QApplication::setStyle(QStringLiteral("Fusion"));
     load_wizard_fonts();
     pump_delay_ms_ = std::clamp(qEnvironmentVariableIntValue(test_pump_delay_variable), 0, 1000);
-    current_view = this;
-    platform::set_message_box_sink(&message_box_sink);
-    platform::set_message_pump(&message_pump);
+    if (WizardApplication* application = WizardApplication::instance()) {
+        application->view = this;
+    }
 }
 
 QtWizardView::~QtWizardView() {
-    // The notifier goes before the descriptor it watches.
     delete drive_notifier_;
     drive_notifier_ = nullptr;
-    drive_watch_.reset();
-    if (current_view == this) {
-        current_view = nullptr;
-        platform::set_message_box_sink(nullptr);
-        platform::set_message_pump(nullptr);
+    if (WizardApplication* application = WizardApplication::instance(); application && application->view == this) {
+        application->view = nullptr;
     }
 }
 
@@ -91,9 +82,7 @@ void QtWizardView::create_window(const FormDescription& form, WizardEvents& even
     window_ = std::make_unique<WizardWindow>();
     window_->setObjectName(QString::fromLatin1(form.name));
     window_->setFixedSize(form.client_width, form.client_height);
-    // The system's button face, as the buttons and the message boxes have it.
-    const QColor face = form.background == colour_button_face ? QApplication::palette().color(QPalette::Button)
-                                                              : qt_colour(form.background);
+    const QColor face = shown_colour(form.background);
     QPalette palette = window_->palette();
     palette.setColor(QPalette::Window, face);
     palette.setColor(QPalette::Button, face);
@@ -105,9 +94,14 @@ void QtWizardView::create_window(const FormDescription& form, WizardEvents& even
                       area.y() + (area.height() - window_->height()) / 2);
     }
 
+    rules_ = derive_form_rules(form);
     for (std::size_t i = 0; i < control_count; ++i) {
         styles_[i] = form.controls[i].font.style;
-        create_control(form.controls[i]);
+    }
+    for (const Control control : rules_.creation_order) {
+        if (control != Control::count) {
+            create_control(form.controls[index(control)]);
+        }
     }
     set_tab_order();
 
@@ -130,17 +124,12 @@ void QtWizardView::create_window(const FormDescription& form, WizardEvents& even
 
 void QtWizardView::watch_drives(WizardEvents& events) {
     drive_notifier_ = nullptr;  // went with the window it belonged to
-    drive_watch_ = floppy_watch_drives();
-    if (!drive_watch_) {
-        return;  // the list is still filled anew each time the drive page is shown
+    const std::intptr_t descriptor = events.WatchDrives();
+    if (descriptor < 0) {
+        return;
     }
-    drive_notifier_ = new QSocketNotifier(static_cast<qintptr>(drive_watch_->descriptor()), QSocketNotifier::Read,
-                                          window_.get());
-    QObject::connect(drive_notifier_, &QSocketNotifier::activated, window_.get(), [this, &events] {
-        if (drive_watch_ && drive_watch_->changed()) {
-            events.DrivesChanged();
-        }
-    });
+    drive_notifier_ = new QSocketNotifier(static_cast<qintptr>(descriptor), QSocketNotifier::Read, window_.get());
+    QObject::connect(drive_notifier_, &QSocketNotifier::activated, window_.get(), [&events] { events.DriveNews(); });
 }
 
 void QtWizardView::create_control(const ControlDescription& d) {
@@ -167,7 +156,7 @@ void QtWizardView::create_control(const ControlDescription& d) {
         break;
     }
     case ControlKind::panel:
-        widget = new PanelWidget(parent, d.background, d.bevel);
+        widget = new PanelWidget(parent, d.background != colour_parent, d.bevel);
         break;
     case ControlKind::label: {
         auto* label = new TextLabel(parent, qt_colour(d.text_colour));
@@ -226,6 +215,10 @@ void QtWizardView::create_control(const ControlDescription& d) {
     }
 
     widget->setObjectName(QString::fromLatin1(d.name));
+    // The background it shows, its own or its parent's, as the rules resolve it.
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, shown_colour(rules_.background_of(d.id)));
+    widget->setPalette(palette);
     widget->setFocusPolicy(d.tab_order >= 0 ? Qt::StrongFocus : Qt::NoFocus);
     widget->setGeometry(place);
     widgets_[i] = widget;
@@ -272,33 +265,8 @@ void QtWizardView::apply_font(Control control) {
 }
 
 void QtWizardView::set_tab_order() {
-    // Within each parent: containers first (they have no tab order of their
-    // own), then the tab stops by their order; a container's stops come where
-    // the container stands.
-    std::vector<QWidget*> chain;
-    const auto visit = [&](const auto& self, Control parent) -> void {
-        std::vector<const ControlDescription*> children;
-        for (std::size_t j = 0; j < control_count; ++j) {
-            if (form_->controls[j].parent == parent) {
-                children.push_back(&form_->controls[j]);
-            }
-        }
-        std::stable_sort(children.begin(), children.end(),
-                         [](const ControlDescription* a, const ControlDescription* b) {
-                             return a->tab_order < b->tab_order;
-                         });
-        for (const ControlDescription* child : children) {
-            if (child->tab_order >= 0) {
-                chain.push_back(widgets_[index(child->id)]);
-            }
-            if (child->kind == ControlKind::panel) {
-                self(self, child->id);
-            }
-        }
-    };
-    visit(visit, on_form);
-    for (std::size_t j = 1; j < chain.size(); ++j) {
-        QWidget::setTabOrder(chain[j - 1], chain[j]);
+    for (std::size_t j = 1; j < rules_.tab_stops; ++j) {
+        QWidget::setTabOrder(widgets_[index(rules_.tab_chain[j - 1])], widgets_[index(rules_.tab_chain[j])]);
     }
 }
 

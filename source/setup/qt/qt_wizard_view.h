@@ -1,7 +1,8 @@
 // The wizard's window on Qt 6 Widgets: built from the form description, its
 // events passed to the wizard's logic, its controls read and changed by their
 // Control identifiers. Needs a QApplication for its whole life; while it
-// lives, the platform layer's message boxes and message pump go through it.
+// lives, the platform layer's message boxes and message pump go through it
+// (ViewPlatformHooks).
 #pragma once
 
 #include <array>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "floppy_drives.h"
 #include "form_description.h"
 #include "qt_fonts.h"
 #include "wizard_view.h"
@@ -79,13 +79,14 @@ private:
 
     std::unique_ptr<WizardWindow> window_;
     const FormDescription* form_ = nullptr;
+    FormRules rules_{};  // derived from form_
     std::array<QWidget*, control_count> widgets_{};
     std::map<Control, GroupWidget*> groups_;  // the radio buttons' group of each parent
     std::array<std::uint8_t, control_count> styles_{};
     std::array<ControlFont, control_count> fonts_{};
     std::string title_;
     int pump_delay_ms_ = 0;
-    // The system's news about drives, read on the window's loop.
-    std::unique_ptr<CFloppyDriveWatch> drive_watch_;
+    // The wizard's drive news, delivered on the window's loop.
     QSocketNotifier* drive_notifier_ = nullptr;  // owned by the window
+    ViewPlatformHooks hooks_{*this};  // last: installed once the view is whole
 };

@@ -24,23 +24,6 @@ CWin32View* view_of(HWND window) {
     return reinterpret_cast<CWin32View*>(::GetWindowLongPtrA(top, GWLP_USERDATA));
 }
 
-// Controls are made in tab order within each parent: the dialog manager walks
-// them in that order. Controls that take no tab stop come first; a panel comes
-// where its first tab stop does.
-int creation_rank(const FormDescription& form, const ControlDescription& d) {
-    if (d.kind != ControlKind::panel) {
-        return d.tab_order;
-    }
-    int rank = -1;
-    for (std::size_t i = 0; i < control_count; ++i) {
-        const ControlDescription& child = form.controls[i];
-        if (child.parent == d.id && child.tab_order >= 0 && (rank < 0 || child.tab_order < rank)) {
-            rank = child.tab_order;
-        }
-    }
-    return rank;
-}
-
 // While a Yes/No box is up, Esc answers No, as Esc closes every other box:
 // the system's box ignores it, having no Cancel button.
 HHOOK escape_hook = nullptr;
@@ -163,22 +146,11 @@ void CWin32View::create_window(const FormDescription& form, WizardEvents& events
     ::SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font(form.font)), FALSE);
 
-    // Parents before children; within one parent, in tab order.
-    std::vector<const ControlDescription*> order;
-    for (std::size_t i = 0; i < control_count; ++i) {
-        order.push_back(&form.controls[i]);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](const ControlDescription* a, const ControlDescription* b) {
-        return creation_rank(form, *a) < creation_rank(form, *b);
-    });
-    for (bool made_one = true; made_one;) {
-        made_one = false;
-        for (const ControlDescription* d : order) {
-            const bool parent_ready = d->parent == on_form || controls_[index(d->parent)] != nullptr;
-            if (controls_[index(d->id)] == nullptr && parent_ready) {
-                create_control(*d);
-                made_one = true;
-            }
+    // The dialog manager walks the controls in the order they were made.
+    rules_ = derive_form_rules(form);
+    for (const Control control : rules_.creation_order) {
+        if (control != Control::count) {
+            create_control(form.controls[index(control)]);
         }
     }
 }
@@ -275,18 +247,8 @@ LRESULT CWin32View::colour_of(HWND control, HDC dc) {
         if (controls_[i] != control) {
             continue;
         }
-        const ControlDescription& d = form_->controls[i];
-        // The control shows its parent's background unless it has one of its own.
-        std::uint32_t background = d.background;
-        for (Control parent = d.parent; background == colour_parent;) {
-            background = parent == on_form ? form_->background : form_->controls[index(parent)].background;
-            if (parent == on_form) {
-                break;
-            }
-            parent = form_->controls[index(parent)].parent;
-        }
-        background = actual_colour(background);
-        ::SetTextColor(dc, actual_colour(d.text_colour));
+        const std::uint32_t background = actual_colour(rules_.background[i]);
+        ::SetTextColor(dc, actual_colour(form_->controls[i].text_colour));
         ::SetBkColor(dc, background);
         return reinterpret_cast<LRESULT>(brush(background));
     }
@@ -298,29 +260,31 @@ LRESULT CALLBACK CWin32View::window_procedure(HWND window, UINT message, WPARAM 
     if (view == nullptr) {
         return ::DefWindowProcA(window, message, w, l);
     }
-    return view->handle(window, message, w, l);
+    return run_event_handler<LRESULT>(view, 0, [&] { return view->handle(window, message, w, l); });
 }
 
 LRESULT CALLBACK CWin32View::panel_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     CWin32View* view = view_of(window);
+    if (view == nullptr) {
+        return ::DefWindowProcA(window, message, w, l);
+    }
+    return run_event_handler<LRESULT>(view, 0, [&] { return view->handle_panel(window, message, w, l); });
+}
+
+LRESULT CWin32View::handle_panel(HWND window, UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_COMMAND:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
         // The panel's controls report to the window, which knows them all.
-        if (view != nullptr) {
-            return view->handle(window, message, w, l);
-        }
-        break;
-    case WM_ERASEBKGND:
-        if (view != nullptr) {
-            RECT area{};
-            ::GetClientRect(window, &area);
-            ::FillRect(reinterpret_cast<HDC>(w), &area,
-                       reinterpret_cast<HBRUSH>(view->colour_of(window, reinterpret_cast<HDC>(w))));
-            return 1;
-        }
-        break;
+        return handle(window, message, w, l);
+    case WM_ERASEBKGND: {
+        RECT area{};
+        ::GetClientRect(window, &area);
+        ::FillRect(reinterpret_cast<HDC>(w), &area,
+                   reinterpret_cast<HBRUSH>(colour_of(window, reinterpret_cast<HDC>(w))));
+        return 1;
+    }
     default:
         break;
     }
@@ -377,7 +341,12 @@ LRESULT CWin32View::handle(HWND window, UINT message, WPARAM w, LPARAM l) {
         return TRUE;
     case WM_NEXTDLGCTL:  // the dialog manager's Tab, Shift+Tab and arrow keys
         if (LOWORD(l) != 0) {
-            move_focus(usable_focus(reinterpret_cast<HWND>(w)));
+            // The arrow keys walk every control of a group, labels too; only
+            // a tab stop takes the focus, else it would sit on a label unseen.
+            const HWND target = reinterpret_cast<HWND>(w);
+            if (is_tab_stop(target)) {
+                move_focus(usable_focus(target));
+            }
         } else {
             next_tab_stop(w != 0);
         }
@@ -428,7 +397,11 @@ bool CWin32View::take_dialog_message(MSG& message) {
 }
 
 void CWin32View::run() {
-    events_->FormShow();
+    // FormShow is an event handler like the others, though called from here.
+    run_event_handler(this, 0, [&] {
+        events_->FormShow();
+        return 0;
+    });
     ::ShowWindow(window_, SW_SHOW);
     ::UpdateWindow(window_);
     MSG message{};
@@ -479,6 +452,10 @@ int CWin32View::message_box(const std::string& text, const std::string& caption,
 
 void CWin32View::show_exception(const std::exception& error) {
     ::MessageBoxA(nullptr, error.what(), title_.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+int CWin32View::library_message_box(const std::string& text, const std::string& caption, unsigned flags) {
+    return ::MessageBoxA(nullptr, text.c_str(), caption.c_str(), flags);
 }
 
 void CWin32View::request_close() {
@@ -659,6 +636,15 @@ void CWin32View::move_focus(HWND target) {
         ::SetFocus(target);
     }
     mark_default_button(target);
+}
+
+bool CWin32View::is_tab_stop(HWND control) const {
+    for (std::size_t i = 0; i < control_count; ++i) {
+        if (controls_[i] == control) {
+            return form_->controls[i].tab_order >= 0;
+        }
+    }
+    return false;
 }
 
 void CWin32View::next_tab_stop(bool previous) {

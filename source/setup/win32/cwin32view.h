@@ -1,5 +1,7 @@
 // The wizard's window in plain Win32: built from the form description,
 // driving TFMainform through the WizardView interface like every other view.
+// While it lives, the platform layer's message boxes and message pump go
+// through it (ViewPlatformHooks).
 #pragma once
 
 #include <windows.h>
@@ -26,6 +28,8 @@ public:
     void dispatch_pending_messages() override;
     int message_box(const std::string& text, const std::string& caption, unsigned flags) override;
     void show_exception(const std::exception& error) override;
+    // The error reporter's box has no owner window.
+    int library_message_box(const std::string& text, const std::string& caption, unsigned flags) override;
     void request_close() override;
     bool choose_image_file(std::string& path) override;
     int double_click_ms() const override;
@@ -53,7 +57,10 @@ public:
 private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     static LRESULT CALLBACK panel_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    // The window's and its panels' messages; an exception that escapes
+    // them is shown and stops at the procedures above (run_event_handler).
     LRESULT handle(HWND window, UINT message, WPARAM w, LPARAM l);
+    LRESULT handle_panel(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT colour_of(HWND control, HDC dc);
     void create_control(const ControlDescription& d);
     HFONT font(const FontDescription& description);
@@ -66,6 +73,7 @@ private:
     // focused push button, else to BNext.
     void move_focus(HWND target);
     void next_tab_stop(bool previous);
+    bool is_tab_stop(HWND control) const;  // in the description: radio buttons, the list, the buttons
     void mark_default_button(HWND focused);
     HWND usable_focus(HWND wanted) const;
     // A COLORREF from the description, with the system's colours resolved.
@@ -77,6 +85,7 @@ private:
 
     HINSTANCE instance_;
     const FormDescription* form_ = nullptr;
+    FormRules rules_{};  // derived from form_
     WizardEvents* events_ = nullptr;
     HWND window_ = nullptr;
     std::string title_;
@@ -94,4 +103,5 @@ private:
     HWND focus_ = nullptr;
     // Test-only: milliseconds each dispatch keeps handling messages.
     int pump_delay_ms_ = 0;
+    ViewPlatformHooks hooks_{*this};  // last: installed once the view is whole
 };

@@ -12,12 +12,6 @@
 #include "tfmainform.h"
 #include "unattended.h"
 
-namespace {
-
-CWin32View* the_view = nullptr;
-
-}  // namespace
-
 int main(int argc, char** argv) {
     // Manuals go to the temporary folder the system names, never to another
     // one that a best-fit name of it leads to.
@@ -52,18 +46,13 @@ int main(int argc, char** argv) {
         return quillon_unattended(argc, argv);
     }
 
+    // The view shows what escapes an event handler, and takes the platform
+    // layer's boxes and message pump while it lives.
     CWin32View view(::GetModuleHandleA(nullptr));
     try {
-        // Boxes of the error reporter have no owner; the wizard's own are owned
-        // by its window (the view's message_box).
-        platform::use_system_message_box(nullptr);
-        // Long work elsewhere (the file checksum) keeps the window alive too.
-        the_view = &view;
-        platform::set_message_pump([] { the_view->dispatch_pending_messages(); });
         view.set_application_title(application_title_text());
         TFMainform form(view);
         view.run();
-        platform::set_message_pump(nullptr);
     } catch (const std::exception& error) {
         view.show_exception(error);
     }

@@ -26,14 +26,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "floppy_test_support.h"
 #include "platform.h"
 #include "qt_controls.h"
+#include "qt_wizard_application.h"
 #include "qt_wizard_view.h"
 #include "tfmainform.h"
 
@@ -48,7 +51,7 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
-        application_ = std::make_unique<QApplication>(argc_, argv_);
+        application_ = std::make_unique<WizardApplication>(argc_, argv_);
         // The cases click at machine speed, as a user who looks at each page
         // first would; the one case about double-clicks sets the time itself.
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
@@ -59,7 +62,7 @@ private:
     int argc_ = 1;
     char name_[20] = "test_qt_wizard_view";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> application_;
+    std::unique_ptr<WizardApplication> application_;
 };
 [[maybe_unused]] ::testing::Environment* const qt_environment =
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -188,6 +191,12 @@ TEST_F(QtWizardViewTest, EveryControlStandsWhereDescribedWithItsText) {
             EXPECT_EQ(control->width(), d.place.width);
         }
         EXPECT_EQ(control->focusPolicy(), d.tab_order >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+
+        // The background it shows, its own or its parent's, as the rules have it.
+        const std::uint32_t shown_background = mainform_rules().background_of(d.id);
+        EXPECT_EQ(control->palette().color(QPalette::Window),
+                  shown_background == colour_button_face ? QApplication::palette().color(QPalette::Button)
+                                                         : qt_colour(shown_background));
 
         switch (d.kind) {
         case ControlKind::image: {
@@ -479,6 +488,29 @@ TEST_F(QtWizardViewTest, EscapedExceptionIsShownInTheStandardBox) {
     EXPECT_EQ(answerer.seen()[0].title, "Quillon 1.01k");
     EXPECT_EQ(answerer.seen()[0].text, "out of luck");
     EXPECT_EQ(answerer.seen()[0].icon, QMessageBox::Critical);
+}
+
+TEST_F(QtWizardViewTest, ExceptionEscapingAnEventHandlerIsShownAndTheWindowGoesOn) {
+    struct NotStandard {};
+    // A standard exception shows its text; one of no standard type, the
+    // program's own words.
+    const std::pair<std::function<void()>, QString> cases[] = {
+        {[] { throw std::runtime_error("out of luck"); }, "out of luck"},
+        {[] { throw NotStandard{}; }, text_of(text_unknown_exception)},
+    };
+    for (const auto& [handler, text] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        BoxAnswerer answerer({QMessageBox::Ok});
+        QTimer::singleShot(0, view_->window(), handler);
+        QTest::qWait(100);
+        ASSERT_EQ(answerer.seen().size(), 1U);
+        EXPECT_EQ(answerer.seen()[0].title, "Quillon 1.01k");
+        EXPECT_EQ(answerer.seen()[0].text, text);
+        EXPECT_EQ(answerer.seen()[0].icon, QMessageBox::Critical);
+    }
+    // The window still answers its buttons.
+    go_to_drive_page();
+    EXPECT_EQ(form_->Page, 2);
 }
 
 TEST_F(QtWizardViewTest, ExitQuestionIsAModalBoxOwnedByTheWindow) {
