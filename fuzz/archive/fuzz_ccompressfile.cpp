@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto archive = std::make_unique<CCompressFile>();
     archive->reporterrors = 0;
     archive->fileops = &fuzz_ops();
-    if (ccf_open(*archive, path.c_str(), 0) == ccf_ok) {
+    if (ccf_open(*archive, path.c_str(), CcfOpenMode::existing) == ccf_ok) {
         // Sizes in member order, taken in one walk over the slots.
         std::vector<std::uint32_t> sizes;
         for (std::int32_t slot = 0; slot < ccf_maxentries; ++slot) {

@@ -1,6 +1,31 @@
 // The platform layer: everything the core needs from the operating system or
 // the window system goes through these functions. One implementation per OS
 // (posix/, win32/); the core never includes an OS or toolkit header itself.
+//
+// Headers by concern: this one (the program's own file, names on disk, time,
+// the desktop, the window-system hooks), platform_errors.h (failure reasons
+// and their words), platform_files.h (renames, syncs, the temporary folder),
+// platform_file_times.h (file times and attributes), platform_names.h (what
+// stands at a name, fresh files and output targets), platform_process.h
+// (signals and the terminal).
+//
+// Failures: false or nullptr; where the layer gives a reason, it is an errno
+// value on both systems (platform_errors.h says where it is found). Nothing
+// throws.
+//
+// Seams: what the platform holds once per process (the executable's path, the
+// time-zone bias, the window system's message box and message pump), like the
+// floppy layer's drive backend and buffer heap and the reporter's clock, is
+// replaced through a process-wide setter (set_*). They stand for facilities of
+// which a process has exactly one, used deep below any code that could pass
+// them in. A pointer-valued seam returns to the system's own when set to null;
+// the two values (path, bias) are pinned and put back by value. A test sets
+// one for its duration with ScopedSeam below, which restores it when the test
+// ends, also when an assertion leaves early. A per-object seam is kept only
+// where one process really holds two objects backed differently: an archive's
+// file operations (CCompressFile::fileops), where a test fails one archive's
+// calls while the tools' and the test's own files, the reporter's log among
+// them, keep the real ones.
 #pragma once
 
 #include <cstdint>
@@ -65,25 +90,6 @@ struct LocalTime {
 // The current local time (the error log's clock).
 LocalTime local_now();
 
-// ---- File times and attributes ---------------------------------------------
-
-// Sets creation (where the system keeps one), access and modification time of
-// an existing file to one local wall-clock time. False when any step fails.
-bool set_file_time(const char* path, const LocalTime& local);
-
-// Windows file attribute bits the archive stores.
-constexpr std::uint32_t attribute_readonly = 0x01;
-constexpr std::uint32_t attribute_hidden = 0x02;
-constexpr std::uint32_t attribute_system = 0x04;
-constexpr std::uint32_t attribute_directory = 0x10;
-constexpr std::uint32_t attribute_archive = 0x20;
-constexpr std::uint32_t attribute_normal = 0x80;
-
-// Gives the file these attribute bits. On POSIX only the read-only bit has a
-// meaning: set, it clears the write permission bits; clear, it restores the
-// owner's write bit (and group/other as the umask allows).
-bool set_file_attributes(const char* path, std::uint32_t attributes);
-
 // ---- Desktop ----------------------------------------------------------------
 
 // Opens the file in the viewer the desktop associates with its type. The path
@@ -114,5 +120,24 @@ int message_box(const char* text, const char* caption, unsigned flags);
 using MessagePump = void (*)();
 void set_message_pump(MessagePump pump);
 void dispatch_pending_messages();
+
+// ---- Seams for tests ------------------------------------------------------
+
+// Sets a process-wide seam for the life of this object, then puts reset back:
+// ScopedSeam<const BufferHeap*> heap(set_buffer_heap, &counting_heap). reset
+// is null (the system's own) for a pointer-valued seam, the value to restore
+// for a pinned one.
+template <typename Value>
+class ScopedSeam {
+public:
+    ScopedSeam(void (*set)(Value), Value value, Value reset = Value{}) : set_(set), reset_(reset) { set_(value); }
+    ~ScopedSeam() { set_(reset_); }
+    ScopedSeam(const ScopedSeam&) = delete;
+    ScopedSeam& operator=(const ScopedSeam&) = delete;
+
+private:
+    void (*set_)(Value);
+    Value reset_;
+};
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform.h"
+#include "platform_errors.h"
 
 namespace platform {
 
@@ -38,13 +39,6 @@ std::FILE* create_file_beside(const char* target, const char* suffix, std::strin
 // True when the name `other` (not followed when it is a link) is the file
 // that `path` leads to.
 bool same_file(const char* path, const char* other);
-
-// Sets the access and modification time (and creation time where the system
-// keeps one) of an open stream's file, flushing the stream first.
-bool set_file_time(std::FILE* file, const LocalTime& local);
-
-// Gives an open stream's file these attribute bits, as set_file_attributes does.
-bool set_file_attributes(std::FILE* file, std::uint32_t attributes);
 
 // Gives an open stream's file the permissions and the owner of the file at
 // `from`. False, with the reason in errno, when either cannot be given.
@@ -82,13 +76,6 @@ std::FILE* open_in_place(const char* path);
 
 // A stream that takes any number of bytes and keeps none.
 std::FILE* open_null_sink();
-
-// Reasons of this system's own for refusing an image file target, beyond
-// errno's; error_text words them.
-constexpr int error_device_name = 0x7101;    // a name the system keeps for a device
-constexpr int error_drive_name = 0x7102;     // a drive's name, not a file's
-constexpr int error_read_only_file = 0x7103; // a read-only file stands there
-constexpr int error_own_program = 0x7104;    // the running program's own file
 
 // Why a diskette image may never be written to `path` on this system, found
 // before anything is written: one of the codes above or an errno value (a

@@ -20,7 +20,7 @@
 #include "image_file_types.h"
 #include "little_endian.h"
 #include "platform.h"
-#include "platform_files.h"
+#include "platform_errors.h"
 #include "setup_image_format.h"
 #include "setup_image_size.h"
 #include "tfmainform.h"
@@ -144,7 +144,7 @@ bool DiskBuild::open_target() {
 bool DiskBuild::load_setup_image() {
     char text[text_size] = {};
     archive_.readonly = 1;  // the program never rewrites its own file
-    if (ccf_open(archive_, platform::executable_path().c_str(), 1) != ccf_ok ||
+    if (ccf_open(archive_, platform::executable_path().c_str(), CcfOpenMode::create) != ccf_ok ||
         ccf_getfileinfo(archive_, 1, text, sizeof text) != ccf_ok) {
         return fail(text_corrupted);
     }

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform_errors.h"
 #include "platform_files.h"
 #include "platform_names.h"
+#include "platform_process.h"
 
 namespace {
 
@@ -111,7 +113,8 @@ bool DisketteImageFile::commit() {
     }
     if (!temporary_.empty()) {
         int code = 0;
-        if (!platform::replace_name(temporary_, target_, code)) {
+        if (!platform::replace_name(temporary_, target_)) {
+            code = errno;
             discard();
             return fail(name_, platform::error_text(code), code);
         }

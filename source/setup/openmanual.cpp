@@ -17,6 +17,7 @@
 #include "cpath.h"
 #include "ownfiletext.h"
 #include "platform.h"
+#include "platform_errors.h"
 #include "platform_files.h"
 #include "tfmainform.h"
 
@@ -95,7 +96,7 @@ void TFMainform::OpenManual() {
 
     const std::string& self = platform::executable_path();
     archive.readonly = 1;  // the program never rewrites its own file
-    if (self.empty() || ccf_open(archive, self.c_str(), 1) != ccf_ok) {
+    if (self.empty() || ccf_open(archive, self.c_str(), CcfOpenMode::create) != ccf_ok) {
         view_.message_box(text_own_file_unusable(self, archive.oserror), caption_error, platform::mb_ok);
         return;
     }

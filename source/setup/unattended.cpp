@@ -18,7 +18,7 @@
 #include "image_file_types.h"
 #include "ownfiletext.h"
 #include "platform.h"
-#include "platform_files.h"
+#include "platform_process.h"
 #include "platform_names.h"
 #include "setup_image_format.h"
 #include "tfmainform.h"
@@ -299,7 +299,7 @@ int list_members() {
     archive.reporterrors = 0;
     archive.readonly = 1;  // the program never rewrites its own file
     const std::string& self = platform::executable_path();
-    if (self.empty() || ccf_open(archive, self.c_str(), 0) != ccf_ok) {
+    if (self.empty() || ccf_open(archive, self.c_str(), CcfOpenMode::existing) != ccf_ok) {
         const std::string text = text_own_file_unusable(self, archive.oserror);
         if (text == text_corrupted) {
             std::fprintf(stderr, "quillon-setup: %s: %s\n", escaped_name(self).c_str(), text_corrupted);

@@ -122,7 +122,7 @@ TEST_F(ArchiveFormat, WorkedExampleOpensAndDescribesItsFirstMember) {
     const std::string path = write_archive("setup.exe", file);
 
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(archive.prefixlength, 258560u);
     EXPECT_EQ(archive.hascrctrailer, 0);
     EXPECT_EQ(archive.modified, 0);
@@ -203,7 +203,7 @@ TEST_F(ArchiveFormat, LocatesTrailersFromTheEnd) {
         if (std::string(c.what) != "old form") {
             // Opening agrees and finds no members.
             CCompressFile archive;
-            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+            ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
             EXPECT_EQ(archive.prefixlength, c.prefix);
             EXPECT_EQ(archive.hascrctrailer, c.crc ? 1 : 0);
             char out[64];

@@ -90,7 +90,7 @@ TEST_F(HostileTargets, WhatStandsAtTheNameIsReplacedOrRefusedNeverWrittenThrough
         c.plant(target);
         CCompressFile archive;
         archive.reporterrors = 0;
-        ASSERT_EQ(ccf_open(archive, archivepath_.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, archivepath_.c_str(), CcfOpenMode::existing), ccf_ok);
         EXPECT_EQ(ccf_extractfile(archive, c.member, target.c_str()), c.result);
         EXPECT_EQ(describe(dir_), c.after);
         EXPECT_EQ(read_bytes(archivepath_), archivebytes_);
@@ -111,7 +111,7 @@ TEST_F(HostileTargets, ANewFileGetsTheModeAnyNewFileGets) {
         const ::mode_t saved = ::umask(mask);
         const fs::path target = dir_ / ("mode" + std::to_string(mask));
         CCompressFile archive;
-        ASSERT_EQ(ccf_open(archive, archivepath_.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, archivepath_.c_str(), CcfOpenMode::existing), ccf_ok);
         EXPECT_EQ(ccf_extractfile(archive, "good.txt", target.c_str()), ccf_ok);
         ::umask(saved);
         struct stat st {};
@@ -160,7 +160,7 @@ TEST_F(HostileTargets, AFailurePartWayLeavesTheEarlierFileAndNoTemporaryFile) {
         write_bytes(target, Bytes(7, 'e'));
         CCompressFile archive;
         archive.reporterrors = 0;
-        ASSERT_EQ(ccf_open(archive, archivepath_.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, archivepath_.c_str(), CcfOpenMode::existing), ccf_ok);
         archive.fileops = &ops;
         failing = c.op;
         failures = 0;
@@ -177,7 +177,7 @@ TEST_F(HostileTargets, ALongTargetNameStillHasRoomForItsFreshFile) {
         SCOPED_TRACE(length);
         const fs::path target = dir_ / std::string(length, 'n');
         CCompressFile archive;
-        ASSERT_EQ(ccf_open(archive, archivepath_.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, archivepath_.c_str(), CcfOpenMode::existing), ccf_ok);
         EXPECT_EQ(ccf_extractfile(archive, "good.txt", target.c_str()), ccf_ok);
         EXPECT_EQ(read_bytes(target), members_[0].data);
         fs::remove(target);
@@ -194,7 +194,7 @@ TEST_F(HostileTargets, ByPositionIntoAStreamReachesMembersThatShareAName) {
     const std::string path = write_archive("dup.exe", built.bytes);
     CCompressFile archive;
     archive.reporterrors = 0;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     for (std::int32_t position = 1; position <= 4; ++position) {
         SCOPED_TRACE(position);
         const fs::path out = dir_ / "out.bin";
@@ -225,7 +225,7 @@ TEST_F(HostileTargets, ABlockThatDisagreesWithTheDirectoryOnItsSizeIsRefused) {
         const std::string path = write_archive("big.exe", built.bytes);
         CCompressFile archive;
         archive.reporterrors = 0;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
         const fs::path out = dir_ / "out.bin";
         std::FILE* stream = std::fopen(out.c_str(), "wb");
         EXPECT_EQ(ccf_extractfiletostream(archive, 1, stream), ccf_errordecompressing);

@@ -99,7 +99,7 @@ TEST_F(ArchiveReading, AllFormsListAndExtractToMemoryAndFile) {
         const std::string path = write_archive("host.exe", built.bytes);
         {
             CCompressFile archive;
-            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+            ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
             EXPECT_EQ(archive.prefixlength, prefix.size());
             // Only the two oldest forms are rewritten when closed.
             EXPECT_EQ(archive.modified, c.form == Form::tecmp2 || c.form == Form::tecomp ? 1 : 0);
@@ -167,7 +167,7 @@ TEST_F(ArchiveReading, ExtractedFileCarriesTimeAndAttributes) {
                     fs::perm_options::remove);
 
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     ASSERT_EQ(ccf_extractfile(archive, "PLAIN.TXT", target.string().c_str()), ccf_ok);
     EXPECT_EQ(read_bytes(target), members[1].data);
     EXPECT_NE(fs::status(target).permissions() & fs::perms::owner_write, fs::perms::none);
@@ -195,7 +195,7 @@ TEST_F(ArchiveReading, ExtractionWithoutTargetUsesTheGivenName) {
     const fs::path saved = fs::current_path();
     fs::current_path(dir_);
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(ccf_extractfile(archive, "DISKBLDR.IMG", nullptr), ccf_ok);
     fs::current_path(saved);
     EXPECT_EQ(read_bytes(dir_ / "DISKBLDR.IMG"), members[0].data);
@@ -210,7 +210,7 @@ TEST_F(ArchiveReading, StatusTextNamesTheMemberAndNeverOverflows) {
                                    stored_member(longname, text_bytes(10, 8))};
     const std::string path = write_archive("a.exe", build_archive(Form::tecmp4, {}, members, false).bytes);
     RecordingArchive archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     Bytes out(20000);
     ASSERT_EQ(ccf_extractfiletomemory(archive, shortname.c_str(), out.data(), 20000), ccf_ok);
     ASSERT_GE(archive.events.size(), 3u);
@@ -260,7 +260,7 @@ TEST_F(ArchiveReading, InformationLineSavings) {
     }
     const std::string path = write_archive("a.exe", built.bytes);
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         char line[128];
         ASSERT_EQ(ccf_getfileinfo(archive, static_cast<std::int32_t>(i + 1), line, sizeof line), ccf_ok);
@@ -273,7 +273,7 @@ TEST_F(ArchiveReading, MissingFileWithAndWithoutCreate) {
     const std::string missing = (dir_ / "nothere.exe").string();
     {
         CCompressFile archive;
-        EXPECT_EQ(ccf_open(archive, missing.c_str(), 0), ccf_filenotfound);
+        EXPECT_EQ(ccf_open(archive, missing.c_str(), CcfOpenMode::existing), ccf_filenotfound);
         EXPECT_EQ(archive.isopen, 0);
         char out[16];
         EXPECT_EQ(ccf_getfilename(archive, 1, out, sizeof out), ccf_notopened);
@@ -287,7 +287,7 @@ TEST_F(ArchiveReading, MissingFileWithAndWithoutCreate) {
     EXPECT_EQ(captured_boxes().size(), 3u);
 
     RecordingArchive archive;
-    ASSERT_EQ(ccf_open(archive, missing.c_str(), 1), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, missing.c_str(), CcfOpenMode::create), ccf_ok);
     EXPECT_EQ(archive.isopen, 1);
     EXPECT_EQ(archive.prefixlength, 0u);
     char out[16] = "x";
@@ -308,14 +308,14 @@ TEST_F(ArchiveReading, OpenTwiceKeepsTheFirstDirectory) {
     const std::string b = write_archive(
         "b.exe", build_archive(Form::tecmp4, {}, {stored_member("second", text_bytes(5, 1))}, false).bytes);
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, a.c_str(), 0), ccf_ok);
-    EXPECT_EQ(ccf_open(archive, b.c_str(), 0), ccf_alreadyopened);
+    ASSERT_EQ(ccf_open(archive, a.c_str(), CcfOpenMode::existing), ccf_ok);
+    EXPECT_EQ(ccf_open(archive, b.c_str(), CcfOpenMode::existing), ccf_alreadyopened);
     char name[32];
     ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), ccf_ok);
     EXPECT_STREQ(name, "first");
     EXPECT_EQ(ccf_close(archive), ccf_ok);
     // Reopened after closing: a fresh start.
-    ASSERT_EQ(ccf_open(archive, b.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, b.c_str(), CcfOpenMode::existing), ccf_ok);
     ASSERT_EQ(ccf_getfilename(archive, 1, name, sizeof name), ccf_ok);
     EXPECT_STREQ(name, "second");
 }
@@ -325,7 +325,7 @@ TEST_F(ArchiveReading, NamesAndLinesThatDoNotFitAreRefusedWhole) {
         "a.exe", build_archive(Form::tecmp4, {}, {stored_member("first", text_bytes(5, 1))}, false).bytes);
     CCompressFile archive;
     archive.reporterrors = 0;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     char text[128];
     ASSERT_EQ(ccf_getfileinfo(archive, 1, text, sizeof text), ccf_ok);
     const std::size_t line_length = std::strlen(text);
@@ -368,7 +368,7 @@ TEST_F(ArchiveReading, FailedExtractionsLeaveNoFile) {
     const std::string path = write_archive("a.exe", built.bytes);
     CCompressFile archive;
     archive.reporterrors = 0;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(ccf_extractfile(archive, "a.htm", (dir_ / "a.htm").string().c_str()), ccf_errordecompressing);
     EXPECT_FALSE(fs::exists(dir_ / "a.htm"));
     Bytes out(30000, 0);
@@ -463,7 +463,7 @@ TEST_F(ArchiveReading, DamagedDirectoriesFailTheOpen) {
         const std::string path = write_archive("bad.exe", c.bytes);
         CCompressFile archive;
         archive.reporterrors = 0;
-        const std::int16_t result = ccf_open(archive, path.c_str(), 0);
+        const std::int16_t result = ccf_open(archive, path.c_str(), CcfOpenMode::existing);
         if (std::string(c.what) == "most records") {
             // A "TeCMP2" archive opens and prepares its rewrite.
             EXPECT_EQ(result, ccf_ok);
@@ -509,7 +509,7 @@ TEST_F(ArchiveReading, DamagedDirectoryReportsNameTheCause) {
         const std::size_t boxes = captured_boxes().size();
         const std::string path = write_archive("bad.exe", c.bytes);
         CCompressFile archive;
-        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), ccf_notopened);
+        EXPECT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_notopened);
         ASSERT_EQ(captured_boxes().size(), boxes + 1);
         EXPECT_NE(captured_boxes().back().find(c.cause), std::string::npos) << captured_boxes().back();
         EXPECT_NE(error_log().find(std::string("Not opened (") + c.cause + ") at line 217."), std::string::npos)
@@ -562,7 +562,7 @@ TEST_F(ArchiveReading, MembersThatShareBytesAreRefusedWhenTheDirectoryIsRead) {
         const std::size_t boxes = captured_boxes().size();
         CCompressFile archive;
         archive.readonly = 1;
-        const std::int16_t result = ccf_open(archive, path.c_str(), 0);
+        const std::int16_t result = ccf_open(archive, path.c_str(), CcfOpenMode::existing);
         if (!c.refused) {
             EXPECT_EQ(result, ccf_ok);
             Bytes out(c.members.back().data.size() + 1);
@@ -622,7 +622,7 @@ TEST_F(ArchiveReading, DirectoryCrcsThatDifferFromTheBlockFailTheMember) {
         CCompressFile archive;
         archive.readonly = 1;
         archive.reporterrors = 0;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
         Bytes out(a.data.size());
         EXPECT_EQ(ccf_extractfiletomemory(archive, "a.htm", out.data(), static_cast<std::uint32_t>(out.size())),
                   c.result);
@@ -669,7 +669,7 @@ TEST_F(ArchiveReading, OldDatesTheArchiveTimeCannotHoldAreNoTime) {
         const std::string path = write_archive("old.exe", build_archive(Form::tecomp, {}, {m}, false).bytes);
         CCompressFile archive;
         archive.readonly = 1;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
         const bool known = c.shown != "00-00-0000 00:00";
         EXPECT_EQ(archive.entries[0]->time == 0xFFFFFFFF, !known);
         EXPECT_EQ(archive.entries[0]->utctime == 0xFFFFFFFF, !known);
@@ -704,13 +704,13 @@ TEST_F(ArchiveReading, AReadOnlyOpenOfAnOlderFormLeavesTheFileAlone) {
         {
             CCompressFile archive;
             archive.readonly = 1;
-            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+            ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
             EXPECT_EQ(archive.modified, 0);
             Bytes out(members[1].data.size());
             EXPECT_EQ(ccf_extractfiletomemory(archive, "manual.htm", out.data(), static_cast<std::uint32_t>(out.size())),
                       ccf_ok);
             EXPECT_EQ(ccf_close(archive), ccf_ok);
-            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+            ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
         }  // destruction closes too
         struct stat after {};
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -725,7 +725,7 @@ TEST_F(ArchiveReading, ClosingACurrentArchiveWritesNothing) {
     const Built built = build_archive(Form::tecmp4, Bytes(100, 'h'), {stored_member("x", text_bytes(50, 1))}, true);
     const std::string path = write_archive("a.exe", built.bytes);
     RecordingArchive archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(archive.hascrctrailer, 1);
     EXPECT_EQ(ccf_close(archive), ccf_ok);
     EXPECT_EQ(archive.isopen, 0);

@@ -64,7 +64,7 @@ TEST_F(ArchiveRewrite, TeCOMPComesOutInTheCurrentForm) {
     const Bytes original = build_archive(Form::tecomp, a.prefix, a.members, false).bytes;
     const std::string path = write_archive("setup.exe", original);
     RecordingArchive archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(archive.modified, 1);
     // The prepared temporary file holds the host prefix; the archive is untouched.
     EXPECT_EQ(read_bytes(archive.temppath.path), a.prefix);
@@ -95,7 +95,7 @@ TEST_F(ArchiveRewrite, TeCOMPComesOutInTheCurrentForm) {
 
     // The rewritten archive opens in the current form and extracts.
     CCompressFile again;
-    ASSERT_EQ(ccf_open(again, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(again, path.c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(again.modified, 0);
     for (const Member& m : a.members) {
         Bytes data(m.data.size());
@@ -111,7 +111,7 @@ TEST_F(ArchiveRewrite, TeCMP2ShortBlocksBecomeLongBlocksAndTheCrcTrailerIsKept) 
     const std::string path = write_archive("setup.exe", original);
     {
         CCompressFile archive;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
         EXPECT_EQ(archive.hascrctrailer, 1);
         // A short-form lh5 block of c bytes becomes 17 + (c - 9).
         EXPECT_EQ(archive.entries[0]->compressedsize, a.members[0].payload.size() + 9);
@@ -127,7 +127,7 @@ TEST_F(ArchiveRewrite, EmptyOldArchiveLeavesTheHostPrefix) {
         const Bytes prefix = text_bytes(777, 31);
         const std::string path = write_archive("host.exe", build_archive(Form::tecomp, prefix, {}, crc).bytes);
         CCompressFile archive;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
         EXPECT_EQ(archive.modified, 1);
         // Preparing again is harmless.
         const std::string temp = archive.temppath.path;
@@ -262,7 +262,7 @@ TEST_P(ArchiveRewriteFaults, LoseNothing) {
                 if (sweep.faults_in_open) {
                     archive.fileops = &faulty_ops;
                 }
-                opened = ccf_open(archive, path.string().c_str(), 0);
+                opened = ccf_open(archive, path.string().c_str(), CcfOpenMode::existing);
                 archive.fileops = &faulty_ops;
                 closed = archive.isopen != 0 ? ccf_close(archive) : std::int16_t{ccf_notopened};
             }
@@ -302,7 +302,7 @@ TEST_F(ArchiveRewrite, FailedRenamesRestoreTheArchive) {
         SCOPED_TRACE(n);
         write_bytes(path, original);
         CCompressFile archive;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
         archive.fileops = &faulty_ops;
         fault = Fault{Op::rename, n};
         EXPECT_EQ(ccf_close(archive), ccf_closefailed);
@@ -376,7 +376,7 @@ TEST_F(ArchiveRewrite, AtEveryStepTheNameHoldsAWholeArchive) {
     {
         CCompressFile archive;
         archive.fileops = &ops;
-        ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+        ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
         ASSERT_EQ(ccf_close(archive), ccf_ok);
     }
     EXPECT_EQ(watch.renames, 1);
@@ -411,7 +411,7 @@ TEST_F(ArchiveRewrite, APrefixLengthShortOfTheFirstBlockKeepsTheWholeHost) {
         const std::string path = write_archive("setup.exe", original);
         {
             CCompressFile archive;
-            ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+            ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
             ASSERT_EQ(ccf_close(archive), ccf_ok);
         }
         EXPECT_EQ(read_bytes(path), build_archive(Form::tecmp4, host, expectedmembers, c.crc, false).bytes);
@@ -426,7 +426,7 @@ TEST_F(ArchiveRewrite, AFileThatFailsItsCrcTrailerIsNotRewritten) {
     original[100] ^= 0x20;  // a host byte: every member still decodes
     const std::string path = write_archive("setup.exe", original);
     CCompressFile archive;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(ccf_close(archive), ccf_closefailed);
     EXPECT_EQ(read_bytes(path), original);
     EXPECT_EQ(names_in_dir(), std::set<std::string>{"setup.exe"});
@@ -442,7 +442,7 @@ TEST_F(ArchiveRewrite, OpenAndPreparationFailuresAreReported) {
         CCompressFile archive;
         archive.fileops = &faulty_ops;
         fault = Fault{Op::open, 1};
-        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), ccf_unabletoread);
+        EXPECT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_unabletoread);
         EXPECT_EQ(archive.isopen, 0);
         EXPECT_NE(error_log().find("Unable to read at line 217."), std::string::npos);
     }
@@ -451,7 +451,7 @@ TEST_F(ArchiveRewrite, OpenAndPreparationFailuresAreReported) {
         CCompressFile archive;
         archive.fileops = &faulty_ops;
         fault = Fault{Op::createnew, 1};  // the temporary file
-        EXPECT_EQ(ccf_open(archive, path.c_str(), 0), ccf_errortempfile);
+        EXPECT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_errortempfile);
         EXPECT_TRUE(fault.fired);
         EXPECT_EQ(archive.isopen, 1);
         EXPECT_EQ(archive.modified, 0);

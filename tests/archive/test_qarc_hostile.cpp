@@ -415,7 +415,7 @@ TEST_F(QarcHostile, ReadingAnOlderFormPreparesNoRewrite) {
     const std::string path = write_archive("old.exe", bytes);
     CCompressFile archive;
     archive.readonly = 1;
-    ASSERT_EQ(ccf_open(archive, path.c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path.c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(archive.modified, 0);
     EXPECT_STREQ(archive.temppath.path, "");
     EXPECT_EQ(names_in_dir(), std::set<std::string>{"old.exe"});

@@ -2,6 +2,8 @@
 // records every call.
 #include "counting_heap.h"
 #include "cfloppybackend.h"
+#include "platform.h"
+#include "platform_errors.h"
 #include "floppy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +23,24 @@ public:
     std::vector<std::uint8_t> medium;
     bool direct = true;
     bool refuse_open = false;
+    platform::SystemError refusal = platform::posix_error(EBUSY);
+    std::string mounted;  // where mounted_at says the medium is
     bool fail_transfers = false;
     FloppyHandle next_handle = 41;
     std::vector<std::string> calls;
 
     bool direct_access() const override { return direct; }
 
-    FloppyHandle open_exclusive(char drive, int& error) override {
+    FloppyHandle open_exclusive(char drive, platform::SystemError& error) override {
         calls.push_back(std::string("open ") + drive);
         if (refuse_open) {
-            error = EBUSY;
+            error = refusal;
             return floppy_invalid_handle;
         }
         return next_handle++;
     }
     bool read_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count, void* buffer,
-                      int& error) override {
+                      platform::SystemError& error) override {
         calls.push_back(describe("read", handle, drive, start, count));
         if (!fits(start, count, error)) {
             return false;
@@ -45,7 +49,7 @@ public:
         return true;
     }
     bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
-                       const void* buffer, int& error) override {
+                       const void* buffer, platform::SystemError& error) override {
         calls.push_back(describe("write", handle, drive, start, count));
         if (!fits(start, count, error)) {
             return false;
@@ -59,6 +63,10 @@ public:
     void close(FloppyHandle handle, char drive) override {
         calls.push_back("close " + std::to_string(handle) + " " + drive);
     }
+    std::string mounted_at(char drive) override {
+        (void)drive;
+        return mounted;
+    }
 
 private:
     static std::string describe(const char* what, FloppyHandle handle, char drive, std::uint32_t start,
@@ -66,9 +74,9 @@ private:
         return std::string(what) + " " + std::to_string(handle) + " " + drive + " " + std::to_string(start) +
                "+" + std::to_string(count);
     }
-    bool fits(std::uint32_t start, std::uint32_t count, int& error) const {
+    bool fits(std::uint32_t start, std::uint32_t count, platform::SystemError& error) const {
         if (fail_transfers || (static_cast<std::size_t>(start) + count) * 512 > medium.size()) {
-            error = EIO;
+            error = platform::posix_error(EIO);
             return false;
         }
         return true;
@@ -79,9 +87,7 @@ class Operations : public ::testing::Test {
 protected:
     Operations() {
         use_boot_sector(boot_sector(0xF0, 2880, 18, 2));
-        set_floppy_backend(&backend);
     }
-    ~Operations() override { set_floppy_backend(nullptr); }
 
     void use_boot_sector(const std::vector<std::uint8_t>& boot) {
         backend.medium.assign(2880 * 512, 0);
@@ -102,6 +108,7 @@ protected:
 
     CountingHeap heap;
     MemoryBackend backend;
+    const platform::ScopedSeam<CFloppyBackend*> chosen{set_floppy_backend, &backend};
 };
 
 using Calls = std::vector<std::string>;
@@ -109,7 +116,7 @@ using Calls = std::vector<std::string>;
 TEST_F(Operations, ConstructionResetsEverything) {
     CFloppyDisk disk;
     expect_reset(disk);
-    EXPECT_EQ(disk.last_error, 0);
+    EXPECT_EQ(disk.last_error, platform::posix_error(0));
 }
 
 TEST_F(Operations, OpenReadsSectorZeroOnceAndClassifies) {
@@ -135,10 +142,38 @@ TEST_F(Operations, DeviceThatDoesNotOpenLeavesTheObjectReset) {
     CFloppyDisk disk;
     EXPECT_FALSE(cfd_open(disk, 'A'));
     expect_reset(disk);
-    EXPECT_EQ(disk.last_error, EBUSY);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EBUSY));
     EXPECT_EQ(backend.calls, (Calls{"open A"}));
     // The work buffer goes back here too.
     EXPECT_EQ(heap.given_back(), heap.taken());
+}
+
+// Only a refusal because someone else holds the drive asks where its medium
+// is mounted, whichever numbering the backend's code is in; a Windows code
+// that happens to share EBUSY's number is another reason.
+TEST_F(Operations, OnlyABusyRefusalAsksWhereTheMediumIsMounted) {
+    const struct Case {
+        platform::SystemError refusal;
+        bool busy;
+    } cases[] = {
+        {platform::posix_error(EBUSY), true},
+        {platform::windows_error(32), true},  // ERROR_SHARING_VIOLATION
+        {platform::windows_error(33), true},  // ERROR_LOCK_VIOLATION
+        {platform::windows_error(EBUSY), false},  // ERROR_CURRENT_DIRECTORY, 16 as EBUSY
+        {platform::posix_error(32), false},  // EPIPE, the sharing violation's number
+        {platform::posix_error(EACCES), false},
+    };
+    backend.refuse_open = true;
+    backend.mounted = "/media/floppy";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::error_text(c.refusal));
+        backend.refusal = c.refusal;
+        CFloppyDisk disk;
+        EXPECT_FALSE(cfd_open(disk, 'A'));
+        EXPECT_EQ(disk.last_error, c.refusal);
+        EXPECT_EQ(platform::is_busy(disk.last_error), c.busy);
+        EXPECT_EQ(disk.mounted_at, c.busy ? "/media/floppy" : "");
+    }
 }
 
 TEST_F(Operations, UnreadableBootSectorClosesTheDrive) {
@@ -146,7 +181,7 @@ TEST_F(Operations, UnreadableBootSectorClosesTheDrive) {
     CFloppyDisk disk;
     EXPECT_FALSE(cfd_open(disk, 'A'));
     expect_reset(disk);
-    EXPECT_EQ(disk.last_error, EIO);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EIO));
     EXPECT_EQ(backend.calls, (Calls{"open A", "read 41 A 0+1", "close 41 A"}));
     EXPECT_EQ(heap.given_back(), heap.taken());
 }
@@ -159,7 +194,7 @@ TEST_F(Operations, UnknownFormatClosesTheDrive) {
         CFloppyDisk disk;
         EXPECT_FALSE(cfd_open(disk, 'A'));
         expect_reset(disk);
-        EXPECT_EQ(disk.last_error, 0);  // the medium's fault, not the system's
+        EXPECT_EQ(disk.last_error, platform::posix_error(0));  // the medium's fault, not the system's
         ASSERT_EQ(backend.calls.size(), 3U);
         EXPECT_EQ(backend.calls[2].substr(0, 5), "close");
     }
@@ -183,11 +218,11 @@ TEST_F(Operations, EveryTableFormatOpens) {
 TEST_F(Operations, RefusedWorkBufferChangesNothing) {
     CFloppyDisk disk;
     disk.drive = 'Q';
-    disk.last_error = 5;
+    disk.last_error = platform::posix_error(5);
     heap.refuse(true);
     EXPECT_FALSE(cfd_open(disk, 'A'));
     EXPECT_EQ(disk.drive, 'Q');
-    EXPECT_EQ(disk.last_error, 5);
+    EXPECT_EQ(disk.last_error, platform::posix_error(5));
     EXPECT_FALSE(disk.is_open);
     EXPECT_TRUE(backend.calls.empty());
 }
@@ -235,11 +270,11 @@ TEST_F(Operations, FailedTransferLeavesTheDriveOpen) {
     ASSERT_TRUE(cfd_open(disk, 'A'));
     std::vector<std::uint8_t> buffer(2 * 512);
     EXPECT_FALSE(cfd_writesectors(disk, 2879, 2, buffer.data()));
-    EXPECT_EQ(disk.last_error, EIO);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EIO));
     EXPECT_TRUE(disk.is_open);
     EXPECT_EQ(disk.media, floppy_media_1440k);
     EXPECT_TRUE(cfd_readsectors(disk, 2879, 1, buffer.data()));
-    EXPECT_EQ(disk.last_error, 0);
+    EXPECT_EQ(disk.last_error, platform::posix_error(0));
 }
 
 TEST_F(Operations, CloseReleasesOnceAndResets) {
@@ -286,7 +321,7 @@ TEST_F(Operations, VerifyReadsTheMediumPastTheCacheAndCompares) {
     EXPECT_FALSE(cfd_verifysectors(disk, 36, 36, track.data(), scratch.data()));
     backend.fail_transfers = true;
     EXPECT_FALSE(cfd_verifysectors(disk, 36, 36, track.data(), scratch.data()));
-    EXPECT_EQ(disk.last_error, EIO);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EIO));
     EXPECT_EQ(backend.calls, (Calls{"open A", "read 41 A 0+1", "write 41 A 36+36", "forget 41 A 36+36",
                                     "read 41 A 36+36", "forget 41 A 36+36", "read 41 A 36+36",
                                     "forget 41 A 36+36", "read 41 A 36+36"}));

@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(WriteDurability, EveryWriteRunIsSyncedBeforeItCounts) {
-    int error = 0;
+    platform::SystemError error;
     const FloppyHandle handle = backend_.open_exclusive('A', error);
     ASSERT_NE(handle, floppy_invalid_handle);
     const auto track = floppy_test::pattern(36 * 512, 9);
@@ -56,7 +56,7 @@ TEST_F(WriteDurability, EveryWriteRunIsSyncedBeforeItCounts) {
 
     sync_failure = EIO;  // the device refuses the data at the sync
     EXPECT_FALSE(backend_.write_sectors(handle, 'A', 72, 36, track.data(), error));
-    EXPECT_EQ(error, EIO);
+    EXPECT_EQ(error, platform::posix_error(EIO));
     EXPECT_EQ(synced_descriptors.size(), 2u);
     backend_.close(handle, 'A');
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "cfloppybackend.h"
+#include "platform_errors.h"
 #include "cposixfloppybackend.h"
 #include "disk_service.h"
 #include "drive_testbed.h"
@@ -179,7 +180,7 @@ TEST_F(Drives, AMountedDisketteIsRefusedWithItsMountPoint) {
         CFloppyDisk disk;
         EXPECT_FALSE(cfd_opendevice(disk, "/dev/sdb"));
         EXPECT_FALSE(disk.is_open);
-        EXPECT_EQ(disk.last_error, EBUSY);
+        EXPECT_EQ(disk.last_error, platform::posix_error(EBUSY));
         EXPECT_EQ(disk.mounted_at, "/media/user/MY DISK");
 
         // By letter, the same.
@@ -213,7 +214,7 @@ TEST_F(ThroughService, TheServicesDescriptorIsReadAndWritten) {
     const auto track = floppy_test::pattern(18432, 0x5A);
     {
         CFloppyDisk disk;
-        ASSERT_TRUE(cfd_opendevice(disk, "/dev/sdb")) << std::strerror(disk.last_error);
+        ASSERT_TRUE(cfd_opendevice(disk, "/dev/sdb")) << platform::error_text(disk.last_error);
         EXPECT_EQ(disk.media, floppy_media_1440k);
         EXPECT_EQ(disk.drive, 0);
         std::vector<std::uint8_t> back(18432);
@@ -236,7 +237,7 @@ TEST_F(ThroughService, ARefusalOrABusyDriveFailsTheOpen) {
         CFloppyDisk disk;
         EXPECT_FALSE(cfd_opendevice(disk, "/dev/sdb"));
         EXPECT_FALSE(disk.is_open);
-        EXPECT_EQ(disk.last_error, error);
+        EXPECT_EQ(disk.last_error, platform::posix_error(error));
         EXPECT_EQ(service.requests().size(), 1U);
     }
 }
@@ -245,7 +246,7 @@ TEST_F(ThroughService, WithoutASystemBusTheRefusalStands) {
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + scratch.file("no-bus")).c_str(), 1);
     CFloppyDisk disk;
     EXPECT_FALSE(cfd_opendevice(disk, "/dev/sdb"));
-    EXPECT_EQ(disk.last_error, EACCES);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EACCES));
     ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
@@ -256,7 +257,7 @@ TEST_F(ThroughService, AnImageFileIsNeverAskedOf) {
     floppy_test::refused_open_path = image;
     CFloppyDisk disk;
     EXPECT_FALSE(cfd_opendevice(disk, image));
-    EXPECT_EQ(disk.last_error, EACCES);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EACCES));
     EXPECT_TRUE(service.requests().empty());
 }
 

@@ -1,6 +1,7 @@
 // The POSIX backend on diskette image files.
 #include "counting_heap.h"
 #include "cposixfloppybackend.h"
+#include "platform_errors.h"
 #include "floppy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
 TEST_F(ImageFiles, MkfsImageIsTheHighDensityFormat) {
     fat_image_on_a();
     CFloppyDisk disk;
-    ASSERT_TRUE(cfd_open(disk, 'a')) << std::strerror(disk.last_error);
+    ASSERT_TRUE(cfd_open(disk, 'a')) << platform::error_text(disk.last_error);
     EXPECT_EQ(disk.drive, 'A');
     EXPECT_EQ(disk.media, floppy_media_1440k);
     EXPECT_EQ(disk.total_sectors, 2880);
@@ -70,7 +71,7 @@ TEST_F(ImageFiles, LastCylinderWriteLandsAtItsBytesAndReadsBack) {
     {
         CFloppyDisk disk;
         ASSERT_TRUE(cfd_open(disk, 'A'));
-        ASSERT_TRUE(cfd_writesectors(disk, 2844, 36, track.data())) << std::strerror(disk.last_error);
+        ASSERT_TRUE(cfd_writesectors(disk, 2844, 36, track.data())) << platform::error_text(disk.last_error);
         std::vector<std::uint8_t> back(18432);
         ASSERT_TRUE(cfd_readsectors(disk, 2844, 36, back.data()));
         EXPECT_EQ(back, track);
@@ -133,7 +134,7 @@ TEST_F(ImageFiles, FormatOutsideTheTableIsReleased) {
         EXPECT_FALSE(cfd_open(disk, 'A'));
         EXPECT_FALSE(disk.is_open);
         EXPECT_EQ(disk.handle, floppy_invalid_handle);
-        EXPECT_EQ(disk.last_error, 0);
+        EXPECT_EQ(disk.last_error, platform::posix_error(0));
         EXPECT_TRUE(unlocked(path));
         EXPECT_EQ(read_file(path), before);
     }
@@ -147,7 +148,7 @@ TEST_F(ImageFiles, SecondOpeningOfTheSameImageFails) {
     EXPECT_FALSE(unlocked(path));
     CFloppyDisk second;
     EXPECT_FALSE(cfd_open(second, 'A'));
-    EXPECT_EQ(second.last_error, EWOULDBLOCK);
+    EXPECT_EQ(second.last_error, platform::posix_error(EWOULDBLOCK));
     EXPECT_FALSE(second.is_open);
     // The first opening is untouched and keeps working.
     const auto track = floppy_test::pattern(18432, 9);
@@ -180,7 +181,7 @@ TEST_F(ImageFiles, MissingFileIsNoDiskAndIsNotCreated) {
     backend.set_drive_path('A', path);
     CFloppyDisk disk;
     EXPECT_FALSE(cfd_open(disk, 'A'));
-    EXPECT_EQ(disk.last_error, ENOENT);
+    EXPECT_EQ(disk.last_error, platform::posix_error(ENOENT));
     EXPECT_FALSE(disk.is_open);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -190,11 +191,11 @@ TEST_F(ImageFiles, NeitherFileNorBlockDeviceDoesNotOpen) {
     backend.set_drive_path('B', "/dev/null");
     CFloppyDisk disk;
     EXPECT_FALSE(cfd_open(disk, 'A'));
-    EXPECT_EQ(disk.last_error, ENODEV);
+    EXPECT_EQ(disk.last_error, platform::posix_error(ENODEV));
     EXPECT_FALSE(cfd_open(disk, 'B'));
-    EXPECT_EQ(disk.last_error, ENODEV);
+    EXPECT_EQ(disk.last_error, platform::posix_error(ENODEV));
     EXPECT_FALSE(cfd_open(disk, 'C'));  // no device for other letters
-    EXPECT_EQ(disk.last_error, ENODEV);
+    EXPECT_EQ(disk.last_error, platform::posix_error(ENODEV));
 }
 
 TEST_F(ImageFiles, EmptyOrShortImageDoesNotOpen) {
@@ -206,7 +207,7 @@ TEST_F(ImageFiles, EmptyOrShortImageDoesNotOpen) {
         floppy_test::write_file(path, boot);
         CFloppyDisk disk;
         EXPECT_FALSE(cfd_open(disk, 'A')) << size;
-        EXPECT_EQ(disk.last_error, EIO);
+        EXPECT_EQ(disk.last_error, platform::posix_error(EIO));
         EXPECT_TRUE(unlocked(path));
         EXPECT_EQ(std::filesystem::file_size(path), size);
     }
@@ -222,9 +223,9 @@ TEST_F(ImageFiles, CloseOnAClosedObjectIsFalse) {
     // Transfers on a closed object reach no device.
     std::vector<std::uint8_t> sector(512);
     EXPECT_FALSE(cfd_readsectors(disk, 0, 1, sector.data()));
-    EXPECT_EQ(disk.last_error, EBADF);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EBADF));
     EXPECT_FALSE(cfd_writesectors(disk, 0, 1, sector.data()));
-    EXPECT_EQ(disk.last_error, EBADF);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EBADF));
 }
 
 TEST_F(ImageFiles, RunsPastTheEndFailAndNeverGrowTheImage) {
@@ -238,10 +239,10 @@ TEST_F(ImageFiles, RunsPastTheEndFailAndNeverGrowTheImage) {
     };
     for (const Case c : {Case{2879, 2}, Case{2880, 1}, Case{2845, 36}, Case{65535, 1}}) {
         EXPECT_FALSE(cfd_writesectors(disk, c.start, c.count, run.data())) << c.start;
-        EXPECT_EQ(disk.last_error, ENOSPC);
+        EXPECT_EQ(disk.last_error, platform::posix_error(ENOSPC));
         std::vector<std::uint8_t> back(36 * 512);
         EXPECT_FALSE(cfd_readsectors(disk, c.start, c.count, back.data())) << c.start;
-        EXPECT_EQ(disk.last_error, EIO);
+        EXPECT_EQ(disk.last_error, platform::posix_error(EIO));
     }
     EXPECT_TRUE(disk.is_open);
     EXPECT_EQ(read_file(path), before);
@@ -261,12 +262,12 @@ TEST_F(ImageFiles, ReadOnlyAccessSharesTheImageButNeverWrites) {
     ASSERT_TRUE(cfd_open(second, 'A'));  // shared locks
     const auto sector = floppy_test::pattern(512, 4);
     EXPECT_FALSE(cfd_writesectors(first, 10, 1, sector.data()));
-    EXPECT_EQ(first.last_error, EBADF);
+    EXPECT_EQ(first.last_error, platform::posix_error(EBADF));
     // A writer is kept out while readers hold the image.
     set_floppy_backend(&backend);
     CFloppyDisk writer;
     EXPECT_FALSE(cfd_open(writer, 'A'));
-    EXPECT_EQ(writer.last_error, EWOULDBLOCK);
+    EXPECT_EQ(writer.last_error, platform::posix_error(EWOULDBLOCK));
     set_floppy_backend(&reader);
     EXPECT_EQ(read_file(path), before);
 }
@@ -293,7 +294,7 @@ TEST_F(ImageFiles, DriveLettersFollowTheEnvironment) {
     set_floppy_backend(nullptr);
     {
         CFloppyDisk disk;
-        EXPECT_TRUE(cfd_open(disk, 'b')) << std::strerror(disk.last_error);
+        EXPECT_TRUE(cfd_open(disk, 'b')) << platform::error_text(disk.last_error);
         EXPECT_EQ(disk.media, floppy_media_1440k);
     }
 

@@ -2,6 +2,7 @@
 // where the machine lets the test attach one.
 #include "counting_heap.h"
 #include "cposixfloppybackend.h"
+#include "platform_errors.h"
 #include "floppy_linux.h"
 #include "floppy_test_support.h"
 
@@ -80,16 +81,16 @@ TEST(LoopDeviceDrive, OpensExclusivelyWritesAndReadsBack) {
     const auto track = floppy_test::pattern(18432, 0xC3);
     {
         CFloppyDisk disk;
-        ASSERT_TRUE(cfd_open(disk, 'A')) << loop.device() << ": " << std::strerror(disk.last_error);
+        ASSERT_TRUE(cfd_open(disk, 'A')) << loop.device() << ": " << platform::error_text(disk.last_error);
         EXPECT_EQ(disk.media, floppy_media_1440k);
         EXPECT_EQ(disk.cylinders, 80);
 
         // O_EXCL: a second exclusive opening of the device is refused.
         CFloppyDisk second;
         EXPECT_FALSE(cfd_open(second, 'A'));
-        EXPECT_EQ(second.last_error, EBUSY);
+        EXPECT_EQ(second.last_error, platform::posix_error(EBUSY));
 
-        ASSERT_TRUE(cfd_writesectors(disk, 2844, 36, track.data())) << std::strerror(disk.last_error);
+        ASSERT_TRUE(cfd_writesectors(disk, 2844, 36, track.data())) << platform::error_text(disk.last_error);
         std::vector<std::uint8_t> back(18432);
         ASSERT_TRUE(cfd_readsectors(disk, 2844, 36, back.data()));
         EXPECT_EQ(back, track);
@@ -101,7 +102,7 @@ TEST(LoopDeviceDrive, OpensExclusivelyWritesAndReadsBack) {
         EXPECT_TRUE(cfd_close(second));
 
         // Named by its device, as a drive the system reports.
-        ASSERT_TRUE(cfd_opendevice(disk, loop.device())) << std::strerror(disk.last_error);
+        ASSERT_TRUE(cfd_opendevice(disk, loop.device())) << platform::error_text(disk.last_error);
         EXPECT_EQ(disk.media, floppy_media_1440k);
         EXPECT_TRUE(disk.mounted_at.empty());
     }
@@ -136,7 +137,7 @@ TEST(LoopDeviceDrive, AMountedDisketteIsRefusedAndStaysMounted) {
     set_floppy_backend(&backend);
     CFloppyDisk disk;
     EXPECT_FALSE(cfd_opendevice(disk, loop.device()));
-    EXPECT_EQ(disk.last_error, EBUSY);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EBUSY));
     EXPECT_EQ(disk.mounted_at, point) << "the mount table writes the blank as \\040";
     EXPECT_FALSE(cfd_open(disk, 'B'));
     EXPECT_EQ(disk.mounted_at, point);
@@ -145,7 +146,7 @@ TEST(LoopDeviceDrive, AMountedDisketteIsRefusedAndStaysMounted) {
     // the kernel writes the file system back through the device.
     backend.set_drive_path('A', image);
     EXPECT_FALSE(cfd_open(disk, 'A'));
-    EXPECT_EQ(disk.last_error, EBUSY);
+    EXPECT_EQ(disk.last_error, platform::posix_error(EBUSY));
     EXPECT_EQ(disk.mounted_at, point);
     EXPECT_FALSE(disk.is_open);
     set_floppy_backend(nullptr);

@@ -7,6 +7,7 @@
 #include "cntfloppybackend.h"
 #include "cvwin32floppybackend.h"
 #include "floppy_test_support.h"
+#include "platform_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -279,7 +280,7 @@ TEST_F(Win32Backends, NtRefusedOpenResetsTheObjectAndKeepsTheSystemError) {
     EXPECT_EQ(fake_.calls[0].name, "\\\\.\\B:");
     EXPECT_FALSE(disk.is_open);
     EXPECT_EQ(disk.handle, floppy_invalid_handle);
-    EXPECT_EQ(disk.last_error, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(disk.last_error, platform::windows_error(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(fake_.order(), (std::vector<std::string>{"create"}));
 }
 
@@ -316,15 +317,15 @@ TEST_F(Win32Backends, NtShortTransfersAndFailedSeeksFailButKeepTheDriveOpen) {
 
     fake_.short_by = 1;  // the call succeeds, one byte short
     EXPECT_FALSE(cfd_writesectors(disk, 0, 36, track.data()));
-    EXPECT_EQ(disk.last_error, ERROR_WRITE_FAULT);
+    EXPECT_EQ(disk.last_error, platform::windows_error(ERROR_WRITE_FAULT));
     EXPECT_FALSE(cfd_readsectors(disk, 0, 36, track.data()));
-    EXPECT_EQ(disk.last_error, ERROR_HANDLE_EOF);
+    EXPECT_EQ(disk.last_error, platform::windows_error(ERROR_HANDLE_EOF));
     fake_.short_by = 0;
 
     fake_.fail_seek = true;
     fake_.calls.clear();
     EXPECT_FALSE(cfd_writesectors(disk, 36, 36, track.data()));
-    EXPECT_EQ(disk.last_error, ERROR_NEGATIVE_SEEK);
+    EXPECT_EQ(disk.last_error, platform::windows_error(ERROR_NEGATIVE_SEEK));
     EXPECT_EQ(fake_.order(), (std::vector<std::string>{"seek"}));  // nothing written
     fake_.fail_seek = false;
 
@@ -334,10 +335,10 @@ TEST_F(Win32Backends, NtShortTransfersAndFailedSeeksFailButKeepTheDriveOpen) {
 }
 
 TEST_F(Win32Backends, NtRefusesARunBeyondWhatOneSeekAddresses) {
-    int error = 0;
+    platform::SystemError error;
     Bytes sector(512);
     EXPECT_FALSE(nt_.read_sectors(1, 'A', 0x400000, 1, sector.data(), error));  // byte 2 GiB
-    EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(error, platform::windows_error(ERROR_INVALID_PARAMETER));
     EXPECT_TRUE(fake_.calls.empty());
 }
 
@@ -439,7 +440,7 @@ TEST_F(Win32Backends, Vwin32RefusedLockClosesTheDevice) {
         EXPECT_FALSE(cfd_open(disk, 'A'));
         EXPECT_FALSE(disk.is_open);
         EXPECT_EQ(disk.handle, floppy_invalid_handle);
-        EXPECT_EQ(disk.last_error, ERROR_LOCK_VIOLATION);
+        EXPECT_EQ(disk.last_error, platform::windows_error(ERROR_LOCK_VIOLATION));
         EXPECT_EQ(fake_.order(), (std::vector<std::string>{"create", "ioctl 1", "close"}));
     }
 }
@@ -451,10 +452,10 @@ TEST_F(Win32Backends, Vwin32CarryFlagFailsATransferAndTheDriveStaysOpen) {
     Bytes track = pattern(18432, 1);
     fake_.carry_on_code = vwin32_dioc_dos_int26;
     EXPECT_FALSE(cfd_writesectors(disk, 0, 36, track.data()));
-    EXPECT_EQ(disk.last_error, ERROR_WRITE_FAULT);
+    EXPECT_EQ(disk.last_error, platform::windows_error(ERROR_WRITE_FAULT));
     fake_.carry_on_code = vwin32_dioc_dos_int25;
     EXPECT_FALSE(cfd_readsectors(disk, 0, 36, track.data()));
-    EXPECT_EQ(disk.last_error, ERROR_READ_FAULT);
+    EXPECT_EQ(disk.last_error, platform::windows_error(ERROR_READ_FAULT));
     EXPECT_TRUE(disk.is_open);
     fake_.carry_on_code = 0;
     EXPECT_TRUE(cfd_readsectors(disk, 0, 36, track.data()));
@@ -472,10 +473,10 @@ TEST_F(Win32Backends, Vwin32UnknownFormatUnlocksBeforeClosing) {
 }
 
 TEST_F(Win32Backends, Vwin32RefusesRunsThePacketCannotHold) {
-    int error = 0;
+    platform::SystemError error;
     Bytes sector(512);
     EXPECT_FALSE(vwin32_.read_sectors(1, 'A', 0, 0x10000, sector.data(), error));
-    EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(error, platform::windows_error(ERROR_INVALID_PARAMETER));
     EXPECT_TRUE(fake_.calls.empty());
 }
 
@@ -505,7 +506,7 @@ TEST_F(Win32Backends, Vwin32PacketCarriesAnAddressWithBit18Clear) {
         bool passed_as_is;
     } cases[] = {{with_bit, false}, {without_bit, true}};
     for (const Case& c : cases) {
-        int error = 0;
+        platform::SystemError error;
         std::copy(track.begin(), track.end(), c.buffer);
         fake_.calls.clear();
         ASSERT_TRUE(vwin32_.write_sectors(device, 'A', 36, 36, c.buffer, error));
@@ -589,7 +590,7 @@ TEST(NtDriveUnderWine, WritesAndReadsTheImageBehindDriveA) {
     }
     set_floppy_backend(nullptr);
     CFloppyDisk disk;
-    ASSERT_TRUE(cfd_open(disk, 'A')) << "error " << disk.last_error;
+    ASSERT_TRUE(cfd_open(disk, 'A')) << "error " << disk.last_error.value;
     EXPECT_TRUE(disk.direct_access);
     EXPECT_EQ(disk.media, floppy_media_1440k);
     EXPECT_EQ(disk.cylinders, 80);
@@ -597,7 +598,7 @@ TEST(NtDriveUnderWine, WritesAndReadsTheImageBehindDriveA) {
     // The drive is held exclusively while open.
     CFloppyDisk second;
     EXPECT_FALSE(cfd_open(second, 'A'));
-    EXPECT_EQ(second.last_error, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(second.last_error, platform::windows_error(ERROR_SHARING_VIOLATION));
 
     const Bytes first = pattern(18432, 11);
     const Bytes last = pattern(18432, 77);

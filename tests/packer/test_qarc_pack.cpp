@@ -263,7 +263,7 @@ TEST_P(QarcCreate, TheArchiveReaderFindsEveryMember) {
 
     CCompressFile archive;
     archive.reporterrors = 0;
-    ASSERT_EQ(ccf_open(archive, path("out.exe").c_str(), 0), ccf_ok);
+    ASSERT_EQ(ccf_open(archive, path("out.exe").c_str(), CcfOpenMode::existing), ccf_ok);
     EXPECT_EQ(archive.prefixlength, withhost ? 200000u : 0u);
     EXPECT_EQ(archive.hascrctrailer != 0, crctrailer);
     for (std::size_t i = 0; i < inputs.size(); ++i) {

@@ -8,7 +8,7 @@
 int main() {
     CCompressFile archive;
     archive.reporterrors = 0;
-    if (ccf_open(archive, platform::executable_path().c_str(), 0) != ccf_ok) {
+    if (ccf_open(archive, platform::executable_path().c_str(), CcfOpenMode::existing) != ccf_ok) {
         std::fprintf(stderr, "payload_member_lister: %s\n", ccf_resulttext(archive.result));
         return 1;
     }

@@ -61,7 +61,7 @@ class PayloadArchive : public ::testing::TestWithParam<ArchiveFile> {
 protected:
     void SetUp() override {
         archive.reporterrors = 0;
-        ASSERT_EQ(ccf_open(archive, GetParam().path, 0), ccf_ok) << GetParam().path;
+        ASSERT_EQ(ccf_open(archive, GetParam().path, CcfOpenMode::existing), ccf_ok) << GetParam().path;
     }
     void TearDown() override { ccf_close(archive); }
 

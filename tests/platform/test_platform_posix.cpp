@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "platform_file_times.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "platform_file_times.h"
 #include "platform_files.h"
 #include "platform_names.h"
 #include "platform_win32.h"
@@ -322,11 +323,11 @@ TEST_F(PlatformWin32, ReplacingAFileInUseSaysItIsBusy) {
     const HANDLE held = ::CreateFileA(path("open.pdf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    int error = 0;
-    EXPECT_FALSE(platform::replace_name(path("fresh.tmp"), path("open.pdf"), error));
-    EXPECT_EQ(error, EBUSY);
+    errno = 0;
+    EXPECT_FALSE(platform::replace_name(path("fresh.tmp"), path("open.pdf")));
+    EXPECT_EQ(errno, EBUSY);
     ::CloseHandle(held);
-    EXPECT_TRUE(platform::replace_name(path("fresh.tmp"), path("open.pdf"), error));
+    EXPECT_TRUE(platform::replace_name(path("fresh.tmp"), path("open.pdf")));
 }
 
 }  // namespace

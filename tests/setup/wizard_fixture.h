@@ -96,9 +96,9 @@ public:
     int writes = 0;
 
     bool direct_access() const override { return inner_.direct_access(); }
-    FloppyHandle open_exclusive(char drive, int& error) override { return inner_.open_exclusive(drive, error); }
+    FloppyHandle open_exclusive(char drive, platform::SystemError& error) override { return inner_.open_exclusive(drive, error); }
     bool read_sectors(FloppyHandle h, char d, std::uint32_t start, std::uint32_t count, void* buffer,
-                      int& error) override {
+                      platform::SystemError& error) override {
         if (!inner_.read_sectors(h, d, start, count, buffer, error)) {
             return false;
         }
@@ -108,10 +108,10 @@ public:
         return true;
     }
     bool write_sectors(FloppyHandle h, char d, std::uint32_t start, std::uint32_t count, const void* buffer,
-                       int& error) override {
+                       platform::SystemError& error) override {
         ++writes;
         if (start == fail_write_at) {
-            error = 5;  // EIO
+            error = platform::posix_error(5);  // EIO
             return false;
         }
         return inner_.write_sectors(h, d, start, count, buffer, error);
@@ -133,13 +133,13 @@ public:
     std::vector<std::string> opened_devices;          // every open_device, in order
 
     bool direct_access() const override { return inner_.direct_access(); }
-    FloppyHandle open_exclusive(char drive, int& error) override { return inner_.open_exclusive(drive, error); }
+    FloppyHandle open_exclusive(char drive, platform::SystemError& error) override { return inner_.open_exclusive(drive, error); }
     bool read_sectors(FloppyHandle h, char d, std::uint32_t start, std::uint32_t count, void* buffer,
-                      int& error) override {
+                      platform::SystemError& error) override {
         return inner_.read_sectors(h, d, start, count, buffer, error);
     }
     bool write_sectors(FloppyHandle h, char d, std::uint32_t start, std::uint32_t count, const void* buffer,
-                       int& error) override {
+                       platform::SystemError& error) override {
         return inner_.write_sectors(h, d, start, count, buffer, error);
     }
     void close(FloppyHandle h, char d) override { inner_.close(h, d); }
@@ -153,10 +153,10 @@ public:
         }
         return false;
     }
-    FloppyHandle open_device(const std::string& device, int& error) override {
+    FloppyHandle open_device(const std::string& device, platform::SystemError& error) override {
         opened_devices.push_back(device);
         if (mount_points.count(device) != 0) {
-            error = EBUSY;
+            error = platform::posix_error(EBUSY);
             return floppy_invalid_handle;
         }
         return inner_.open_device(device, error);

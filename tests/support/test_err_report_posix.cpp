@@ -20,7 +20,7 @@ TEST_F(ErrReport, UnwritableDirectoryFallsBackToTheStateDirectory) {
     const char* old = std::getenv("XDG_STATE_HOME");
     const std::string saved = old != nullptr ? old : "";
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    err_report(module_setdir, 11, "Dir is too large.");
+    EXPECT_TRUE(err_report(module_setdir, 11, "Dir is too large."));  // the fallback took it
     if (old != nullptr) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
 
     EXPECT_EQ(boxes.size(), 1U);  // the box is shown all the same
@@ -81,4 +81,20 @@ TEST_F(ErrReport, AnOrdinaryLogBesideTheProgramIsExtended) {
     const std::string log = read_file(dir_ / "setup.err");
     EXPECT_EQ(log.rfind("earlier\n", 0), 0U);
     EXPECT_NE(log.find("Error :  Dir is too large. at line 11."), std::string::npos);
+}
+
+// Neither the program's folder nor the state directory can take the lines:
+// the report says so, and the box is shown all the same.
+TEST_F(ErrReport, NoLogTakingTheLinesIsAnsweredFalse) {
+    fs::create_directories(dir_ / "setup.err");
+    std::ofstream(dir_ / "not-a-folder") << "x";
+    const char* old = std::getenv("XDG_STATE_HOME");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("XDG_STATE_HOME", (dir_ / "not-a-folder").c_str(), 1);
+    const bool logged = err_report(module_setdir, 11, "Dir is too large.");
+    if (old != nullptr) ::setenv("XDG_STATE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
+
+    EXPECT_FALSE(logged);
+    EXPECT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(read_file(dir_ / "not-a-folder"), "x");
 }

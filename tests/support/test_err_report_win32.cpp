@@ -25,7 +25,7 @@ TEST_F(ErrReport, UnwritableLogIsSkippedAndTheBoxStillShows) {
     // A directory where the log should be: it cannot be opened, and nothing
     // else is written instead.
     fs::create_directories(dir_ / "setup.err");
-    err_report(module_setdir, 11, "Dir is too large.");
+    EXPECT_FALSE(err_report(module_setdir, 11, "Dir is too large."));  // no log took the lines
     EXPECT_EQ(boxes.size(), 1U);
     EXPECT_TRUE(fs::is_directory(dir_ / "setup.err"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);

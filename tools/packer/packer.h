@@ -1,6 +1,14 @@
 // The vendor's packer: the lh5 compressor, the block framer and the writers of
 // archives and setup images that the setup program reads. Never shipped inside
 // the setup program itself.
+//
+// Failures: an operation that can fail for its input returns false and puts a
+// sentence for the user in its std::string& error (the input's fault, no
+// system code: the packer works in memory); the streaming encoder, whose
+// failures are its source's or sink's, returns false and leaves the reason to
+// them. Operations that cannot fail return their result. Nothing is reported;
+// an exception (memory running out, or one thrown by a caller's source, sink
+// or progress, on whichever thread) reaches the caller unchanged.
 #pragma once
 
 #include <cstddef>

@@ -21,7 +21,7 @@ bool qarc_open_archive(CCompressFile& archive, const std::string& path, CcfLocat
     }
     archive.reporterrors = 0;
     archive.readonly = 1;
-    if (ccf_open(archive, path.c_str(), 0) != ccf_ok) {
+    if (ccf_open(archive, path.c_str(), CcfOpenMode::existing) != ccf_ok) {
         qarc_archive_failure(path, archive);
         return false;
     }

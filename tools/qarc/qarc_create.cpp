@@ -10,6 +10,7 @@
 #include "little_endian.h"
 #include "packer.h"
 #include "platform.h"
+#include "platform_file_times.h"
 #include "qarc_command.h"
 #include "qarc_io.h"
 #include "qarc_writeblock.h"

@@ -14,8 +14,9 @@
 
 #include "ccompressfile.h"
 #include "escaped_name.h"
-#include "platform_files.h"
+#include "platform_file_times.h"
 #include "platform_names.h"
+#include "platform_process.h"
 #include "qarc_archive.h"
 #include "qarc_command.h"
 #include "qarc_io.h"

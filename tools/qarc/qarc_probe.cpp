@@ -49,7 +49,7 @@ int run_probe(const std::vector<std::string>& args) {
     set_floppy_backend(&backend);
     CFloppyDisk disk;
     // cfd_open leaves the field alone only when it gets no work buffer.
-    disk.last_error = ENOMEM;
+    disk.last_error = platform::posix_error(ENOMEM);
     bool opened = cfd_open(disk, drive);
     // A boot sector alone does not make a diskette: an image file must hold every sector it claims.
     struct stat info {};
@@ -71,8 +71,8 @@ int run_probe(const std::vector<std::string>& args) {
     }
     set_floppy_backend(nullptr);
 
-    if (!opened && disk.last_error != 0) {
-        return qarc_fail(path + ": cannot open or read: " + std::strerror(disk.last_error));
+    if (!opened && disk.last_error.value != 0) {
+        return qarc_fail(path + ": cannot open or read: " + platform::error_text(disk.last_error));
     }
     if (!opened) {
         return qarc_fail(path + ": not a known diskette format");

@@ -98,7 +98,7 @@ int run_upgrade(const std::vector<std::string>& args) {
     }
     CCompressFile archive;
     archive.reporterrors = 0;  // the tool reports on standard error itself
-    if (ccf_open(archive, path.c_str(), 0) != ccf_ok) {
+    if (ccf_open(archive, path.c_str(), CcfOpenMode::existing) != ccf_ok) {
         return qarc_archive_failure(args[0], archive);
     }
     // Reading leaves a "TeCMP3" archive as it is; upgrading stores it as "TeCMP4".

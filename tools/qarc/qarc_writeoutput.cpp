@@ -1,6 +1,6 @@
 #include "qarc_io.h"
 
-#include "platform_files.h"
+#include "platform_process.h"
 
 #include <cerrno>
 #include <climits>

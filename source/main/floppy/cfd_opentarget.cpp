@@ -1,7 +1,5 @@
 #include "cfd_opentarget.h"
 
-#include <cerrno>
-
 #include "alloc_buffer.h"
 #include "cfloppybackend.h"
 
@@ -17,12 +15,12 @@ bool cfd_opentarget(CFloppyDisk& disk, char drive, const std::string* device) {
         disk.drive = drive;
         disk.direct_access = backend.direct_access();
         disk.mounted_at.clear();
-        int error = 0;
+        platform::SystemError error;
         disk.handle = device != nullptr ? backend.open_device(*device, error) : backend.open_exclusive(drive, error);
         if (disk.handle == floppy_invalid_handle) {
             cfd_reset(disk);
             disk.last_error = error;
-            if (error == EBUSY) {
+            if (platform::is_busy(error)) {
                 disk.mounted_at = device != nullptr ? backend.device_mounted_at(*device) : backend.mounted_at(drive);
             }
         } else {

@@ -1,10 +1,19 @@
-// The seam between CFloppyDisk's operations and the operating system: the four
-// things a platform must offer for a drive. The operations themselves (order of
-// steps, classification, results) stay the same on every platform.
+// The seam between CFloppyDisk's operations and the operating system: the five
+// things a platform must offer for a drive (whether its volume is read like a
+// file, opening it for exclusive use, reading and writing sectors, closing
+// it), and what it may offer beyond them (dropping cached sectors, the drives
+// the system reports, opening a drive by its device, where a medium is
+// mounted). The operations themselves (order of steps, classification,
+// results) stay the same on every platform.
+//
+// A backend that fails answers false or floppy_invalid_handle and sets error
+// to the system's code in the system's own numbering: an errno value on POSIX,
+// a GetLastError code on Windows, tagged with its domain.
 #pragma once
 
 #include "cfloppydisk.h"
 #include "floppy_drives.h"
+#include "platform_errors.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -22,15 +31,15 @@ public:
 
     // Opens drive `drive` (upper case) for exclusive use, taking any lock the
     // platform needs. floppy_invalid_handle on failure, with error set.
-    virtual FloppyHandle open_exclusive(char drive, int& error) = 0;
+    virtual FloppyHandle open_exclusive(char drive, platform::SystemError& error) = 0;
 
     // Moves count sectors from sector start on, in one call. Anything short of
     // count x 512 bytes is a failure, with error set.
     virtual bool read_sectors(FloppyHandle handle, char drive, std::uint32_t start,
-                              std::uint32_t count, void* buffer, int& error) = 0;
+                              std::uint32_t count, void* buffer, platform::SystemError& error) = 0;
     // Succeeds only once the data has reached the device.
     virtual bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start,
-                               std::uint32_t count, const void* buffer, int& error) = 0;
+                               std::uint32_t count, const void* buffer, platform::SystemError& error) = 0;
 
     // Drops whatever copy of these sectors the system keeps, so that the next
     // read comes from the medium. Nothing to do where reads are never cached.
@@ -52,9 +61,9 @@ public:
     }
     // As open_exclusive, for a drive named by its device; the transfers and
     // the close then take drive 0.
-    virtual FloppyHandle open_device(const std::string& device, int& error) {
+    virtual FloppyHandle open_device(const std::string& device, platform::SystemError& error) {
         (void)device;
-        error = ENODEV;
+        error = platform::posix_error(ENODEV);
         return floppy_invalid_handle;
     }
     // Where the medium of a drive is mounted, for the message that refuses it;

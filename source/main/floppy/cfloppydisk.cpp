@@ -1,6 +1,6 @@
 #include "cfloppydisk.h"
 
-CFloppyDisk::CFloppyDisk() : last_error(0) {
+CFloppyDisk::CFloppyDisk() {
     cfd_reset(*this);
 }
 

@@ -1,11 +1,17 @@
-// CFloppyDisk: raw access to a floppy drive named by its letter, in 512-byte
-// sectors numbered linearly from 0. Opening reads the boot sector and
-// classifies the medium into one of eight diskette formats; every operation
-// answers true or false and reports nothing.
+// CFloppyDisk: raw access to a floppy drive named by its letter or its
+// device, in 512-byte sectors numbered linearly from 0. Opening reads the boot
+// sector and classifies the medium into one of eight diskette formats.
+//
+// Failures: every operation answers true or false and reports nothing; after
+// a failure of the system, last_error holds the system's code with its domain
+// (an errno value, or a Windows error code from the Windows backends), so
+// that it is never compared with a code of the other numbering.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform_errors.h"
 
 // An operating-system handle value (a file descriptor on POSIX, a HANDLE on
 // Windows), held as an integer so that this header stays free of OS headers.
@@ -49,18 +55,20 @@ public:
     // when another backend is chosen meanwhile. nullptr when closed.
     CFloppyBackend* backend;
 
-    // errno-style code of the last system call that failed; 0 after an open
-    // that failed on an unknown format. An open refused because the object is
+    // The system's code of the last call that failed, in the numbering of the
+    // backend that made it; no error (value 0) after a transfer that succeeded
+    // and after an open that failed on an unknown format. An open refused because the object is
     // already open leaves it as it was. cfd_reset leaves it alone, so that it
     // still tells why an open failed.
-    int last_error;
+    platform::SystemError last_error;
     // Where the medium is mounted when an open was refused for that (the
     // system's own use of a mounted diskette must not be disturbed); empty
     // otherwise. Set by each open, left alone by cfd_reset.
     std::string mounted_at;
 };
 
-// Puts every field to 0 / false and the handle to the invalid value.
+// Puts every field to 0 / false / null and the handle to the invalid value,
+// except last_error and mounted_at, which still tell why an open failed.
 void cfd_reset(CFloppyDisk& disk);
 
 // Opens drive `letter` for exclusive raw use, reads and classifies the boot

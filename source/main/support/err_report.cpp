@@ -97,14 +97,14 @@ bool err_report(const char* module, std::int32_t line, const char* message) {
     }
     cleaned[length] = '\0';
 
+    bool logged = false;
     const std::string& executable = platform::executable_path();
     if (!executable.empty()) {
         const std::string log = err_log_name(executable, platform::native_path_style());
-        if (!append_log(log, cleaned, line, module)) {
+        logged = append_log(log, cleaned, line, module);
+        if (!logged) {
             const std::string fallback = err_fallback_log_name(executable);
-            if (!fallback.empty()) {
-                append_log(fallback, cleaned, line, module);
-            }
+            logged = !fallback.empty() && append_log(fallback, cleaned, line, module);
         }
     }
 
@@ -114,7 +114,7 @@ bool err_report(const char* module, std::int32_t line, const char* message) {
                             " at line " + std::to_string(line) + ".\nModule:\t" + module +
                             "\nCount :\t" + count + "\n";
     platform::message_box(box.c_str(), "Error", platform::mb_ok);
-    return true;
+    return logged;
 }
 
 bool err_report(const char* module, std::int32_t line, const char* message, const char* cause) {

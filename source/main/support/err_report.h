@@ -1,5 +1,10 @@
 // The error reporter: a dated entry in the error log next to the executable
 // and a modal box asking the user to write the details down.
+//
+// Failures in the support library (this reporter, the CRC-32 of ccr.h, the
+// escaped names) are answered with false and reported to nobody: these are
+// the functions that others report through. A function that cannot fail says
+// so where it is declared.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +12,15 @@
 
 #include "platform.h"
 
-// Reports one failure. Never fails itself: an unwritable log is skipped, the
-// box is always shown. Always true.
+// Reports one failure: the box is always shown, and the two log lines go to
+// the log beside the executable or, when that cannot take them, to the
+// fallback log. True when one of the logs took them; false when neither did
+// (or the executable's path is unknown), which callers may ignore: the user
+// has seen the box.
 bool err_report(const char* module, std::int32_t line, const char* message);
 
 // Reports a result's text and, when cause is not null, its cause after it in
-// parentheses: "Failed CRC (the block header is cut short)". Always true.
+// parentheses: "Failed CRC (the block header is cut short)". Returns as above.
 bool err_report(const char* module, std::int32_t line, const char* message, const char* cause);
 
 // Reports made in this run so far (the first report shows 1).

@@ -1,5 +1,6 @@
 // The platform layer on POSIX systems (Linux first).
 #include "platform.h"
+#include "platform_file_times.h"
 #include "platform_posix_internal.h"
 #include "platform_startup_values.h"
 

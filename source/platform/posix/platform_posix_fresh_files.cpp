@@ -1,6 +1,8 @@
 // Renames, the user's private temporary directory and the terminal, on POSIX
 // systems.
+#include "platform_errors.h"
 #include "platform_files.h"
+#include "platform_process.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,16 +16,19 @@
 
 namespace platform {
 
-bool replace_name(const std::string& from, const std::string& to, int& error) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        error = errno;
-        return false;
-    }
-    return true;
+bool replace_name(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 std::string error_text(int error) {
     return std::strerror(error);
+}
+
+std::string error_text(const SystemError& error) {
+    if (error.domain == ErrorDomain::windows) {
+        return "Windows error " + std::to_string(error.value);
+    }
+    return error_text(error.value);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 // Names on disk and fresh files on POSIX systems.
+#include "platform_file_times.h"
 #include "platform_names.h"
 #include "platform_posix_internal.h"
 

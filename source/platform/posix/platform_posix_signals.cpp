@@ -1,6 +1,6 @@
 // Signals on POSIX systems: recorded as an interrupt during work that stops
 // cleanly, else allowed to end the process once half-written files are gone.
-#include "platform_files.h"
+#include "platform_process.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,5 +1,6 @@
 // The platform layer on 32-bit Windows.
 #include "platform.h"
+#include "platform_file_times.h"
 #include "platform_startup_values.h"
 #include "platform_win32.h"
 

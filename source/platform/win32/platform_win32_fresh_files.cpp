@@ -1,6 +1,8 @@
 // Renames, the temporary directory and the console on Windows.
+#include "platform_errors.h"
 #include "platform_files.h"
 #include "platform_names.h"
+#include "platform_process.h"
 #include "platform_win32.h"
 
 #include <cerrno>
@@ -47,7 +49,7 @@ bool replace_name_in_two_steps(const std::string& from, const std::string& to, D
 
 }  // namespace
 
-bool replace_name(const std::string& from, const std::string& to, int& error) {
+bool replace_name(const std::string& from, const std::string& to) {
     constexpr DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     DWORD failure = ERROR_SUCCESS;
     // The high bit of the version marks Windows 95/98/Me.
@@ -62,7 +64,7 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
         if (replace_name_in_two_steps(from, to, failure)) {
             return true;
         }
-        error = errno_from_system_error(failure);
+        errno = errno_from_system_error(failure);
         return false;
     }
     // A read-only file at the name is replaced too, as it would be on POSIX.
@@ -87,7 +89,7 @@ bool replace_name(const std::string& from, const std::string& to, int& error) {
             failure = ERROR_SHARING_VIOLATION;
         }
     }
-    error = errno_from_system_error(failure);
+    errno = errno_from_system_error(failure);
     return false;
 }
 
@@ -104,6 +106,14 @@ std::string error_text(int error) {
     default:
         return std::strerror(error);
     }
+}
+
+std::string error_text(const SystemError& error) {
+    if (error.domain == ErrorDomain::windows) {
+        return error_text(errno_from_system_error(static_cast<DWORD>(error.value))) + " (Windows error " +
+               std::to_string(error.value) + ")";
+    }
+    return error_text(error.value);
 }
 
 bool private_temp_directory(std::string&) {

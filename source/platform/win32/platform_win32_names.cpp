@@ -1,4 +1,6 @@
 // Names on disk and fresh files on Windows.
+#include "platform_errors.h"
+#include "platform_file_times.h"
 #include "platform_names.h"
 #include "platform_win32.h"
 

@@ -1,7 +1,7 @@
 #include <new>
 
 #include "ccompressfile_internal.h"
-#include "platform_files.h"
+#include "platform_process.h"
 
 // Ends the open state and releases the directory; when a rewrite was
 // prepared, first stores the archive again in the current form.
@@ -11,7 +11,7 @@ std::int16_t ccf_close(CCompressFile& f) {
     f.resultdetail = nullptr;
     if (f.isopen == 0) {
         f.result = ccf_notopened;
-        return ccf_reporterror(f, module, 261);
+        return ccf_reporterror(f, module, ccf_detail::report_line::close);
     }
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[ccf_copybuffersize]);
     if (!buffer) {
@@ -35,5 +35,5 @@ std::int16_t ccf_close(CCompressFile& f) {
         ccf_freeentry(f, static_cast<std::int16_t>(slot));
     }
     f.isopen = 0;
-    return ccf_reporterror(f, module, 261);
+    return ccf_reporterror(f, module, ccf_detail::report_line::close);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ccompressfile_internal.h"
+#include "platform_file_times.h"
 #include "platform_names.h"
 
 // Extracts a member into a file, made with its directories; the member's
@@ -16,17 +17,17 @@ std::int16_t ccf_extractfile(CCompressFile& f, const char* name, const char* tar
     f.oserror = 0;
     if (f.isopen == 0) {
         f.result = ccf_notopened;
-        return ccf_reporterror(f, module, 126);
+        return ccf_reporterror(f, module, ccf_detail::report_line::extractfile);
     }
     const CCompressFileEntry* entry = ccf_detail::findbyname(f, name);
     if (entry == nullptr) {
         f.result = ccf_filenotfound;
-        return ccf_reporterror(f, module, 126);
+        return ccf_reporterror(f, module, ccf_detail::report_line::extractfile);
     }
     CPath output;
     if (!cpa_setpath(output, target != nullptr ? target : name)) {
         f.result = ccf_errorcreating;
-        return ccf_reporterror(f, module, 126);
+        return ccf_reporterror(f, module, ccf_detail::report_line::extractfile);
     }
     cpa_makedirs(output);
     // Only an ordinary file or a link is ever replaced, and never the archive
@@ -37,7 +38,7 @@ std::int16_t ccf_extractfile(CCompressFile& f, const char* name, const char* tar
         (entry->intemp != 0 && platform::same_file(f.temppath.path, output.path))) {
         f.oserror = kind == platform::NameKind::directory ? EISDIR : EEXIST;
         f.result = ccf_errorcreating;
-        return ccf_reporterror(f, module, 126);
+        return ccf_reporterror(f, module, ccf_detail::report_line::extractfile);
     }
     const CcfFileOps& ops = *f.fileops;
     std::string fresh;
@@ -45,7 +46,7 @@ std::int16_t ccf_extractfile(CCompressFile& f, const char* name, const char* tar
     if (outfile == nullptr) {
         f.oserror = errno;
         f.result = ccf_errorcreating;
-        return ccf_reporterror(f, module, 126);
+        return ccf_reporterror(f, module, ccf_detail::report_line::extractfile);
     }
     bool complete = ccf_detail::extractmember(f, *entry, name, outfile, nullptr, 0) == ccf_ok;
     if (complete) {
@@ -65,12 +66,12 @@ std::int16_t ccf_extractfile(CCompressFile& f, const char* name, const char* tar
             f.result = ccf_errordecompressing;
         }
         ops.remove(fresh.c_str());
-        return ccf_reporterror(f, module, 126);
+        return ccf_reporterror(f, module, ccf_detail::report_line::extractfile);
     }
     if (ops.rename(fresh.c_str(), output.path) != 0) {
         f.oserror = errno;
         f.result = ccf_errorcreating;
         ops.remove(fresh.c_str());
     }
-    return ccf_reporterror(f, module, 126);
+    return ccf_reporterror(f, module, ccf_detail::report_line::extractfile);
 }

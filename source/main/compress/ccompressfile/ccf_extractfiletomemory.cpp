@@ -13,5 +13,5 @@ std::int16_t ccf_extractfiletomemory(CCompressFile& f, const char* name, void* b
     } else {
         f.result = ccf_filenotfound;
     }
-    return ccf_reporterror(f, "..\\source\\main\\compress\\ccompressfile\\ccf_extractfiletomemory", 61);
+    return ccf_reporterror(f, "..\\source\\main\\compress\\ccompressfile\\ccf_extractfiletomemory", ccf_detail::report_line::extractfiletomemory);
 }

@@ -12,5 +12,5 @@ std::int16_t ccf_extractfiletostream(CCompressFile& f, std::int32_t position, st
     } else {
         f.result = ccf_itemnotfound;
     }
-    return ccf_reporterror(f, "..\\source\\main\\compress\\ccompressfile\\ccf_extractfiletostream", 40);
+    return ccf_reporterror(f, "..\\source\\main\\compress\\ccompressfile\\ccf_extractfiletostream", ccf_detail::report_line::extractfiletostream);
 }

@@ -40,7 +40,7 @@ std::int16_t extractmember(CCompressFile& f, const CCompressFileEntry& entry, co
     }
     ops.close(source);
     f.result = decoded ? ccf_ok : ccf_errordecompressing;
-    return static_cast<std::int16_t>(f.result);
+    return f.result;
 }
 
 }  // namespace ccf_detail

@@ -25,5 +25,5 @@ std::int16_t ccf_getfileinfo(CCompressFile& f, std::int32_t position, char* out,
                      static_cast<unsigned>(date.minute), entry.name.get());
         return length >= 0 && static_cast<std::size_t>(length) < capacity;
     });
-    return ccf_reporterror(f, "..\\source\\main\\compress\\ccompressfile\\ccf_getfileinfo", 59);
+    return ccf_reporterror(f, "..\\source\\main\\compress\\ccompressfile\\ccf_getfileinfo", ccf_detail::report_line::getfileinfo);
 }

@@ -11,5 +11,5 @@ std::int16_t ccf_getfilename(CCompressFile& f, std::int32_t position, char* out,
         std::memcpy(out, entry.name.get(), length + 1);
         return true;
     });
-    return ccf_reporterror(f, "..\\source\\main\\compress\\ccompressfile\\ccf_getfilename", 34);
+    return ccf_reporterror(f, "..\\source\\main\\compress\\ccompressfile\\ccf_getfilename", ccf_detail::report_line::getfilename);
 }

@@ -2,14 +2,14 @@
 
 #include "ccompressfile_internal.h"
 
-std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
+std::int16_t ccf_open(CCompressFile& f, const char* path, CcfOpenMode mode) {
     static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_open";
     f.result = ccf_ok;
     f.oserror = 0;
     f.resultdetail = nullptr;
     if (f.isopen != 0) {
         f.result = ccf_alreadyopened;
-        return ccf_reporterror(f, module, 217);
+        return ccf_reporterror(f, module, ccf_detail::report_line::open);
     }
     for (std::int32_t slot = 0; slot < ccf_maxentries; ++slot) {
         f.entries[slot].reset();
@@ -23,22 +23,22 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
     if (!cpa_setpath(f.archivepath, path == nullptr ? "" : path)) {
         f.result = ccf_filenotfound;
         f.oserror = ENAMETOOLONG;  // the path record cannot hold it: say so, not just "not found"
-        return ccf_reporterror(f, module, 217);
+        return ccf_reporterror(f, module, ccf_detail::report_line::open);
     }
     cpa_setpath(f.temppath, "");
     if (!platform::is_readable(f.archivepath.path)) {
-        if (create == 0) {
+        if (mode == CcfOpenMode::existing) {
             f.result = ccf_filenotfound;
         } else {
             f.isopen = 1;  // an empty archive, created by the first rewrite
         }
-        return ccf_reporterror(f, module, 217);
+        return ccf_reporterror(f, module, ccf_detail::report_line::open);
     }
     const CcfFileOps& ops = *f.fileops;
     f.archivefile = ops.open(f.archivepath.path, "rb");
     if (f.archivefile == nullptr) {
         f.result = ccf_unabletoread;
-        return ccf_reporterror(f, module, 217);
+        return ccf_reporterror(f, module, ccf_detail::report_line::open);
     }
     CcfLocation location;
     if (!ccf_locate(ops, f.archivefile, location)) {
@@ -49,7 +49,7 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
     ops.close(f.archivefile);
     f.archivefile = nullptr;
     if (f.result != ccf_ok) {
-        return ccf_reporterror(f, module, 217);
+        return ccf_reporterror(f, module, ccf_detail::report_line::open);
     }
     f.hascrctrailer = location.hascrctrailer ? 1 : 0;
     f.prefixlength = location.prefixlength;
@@ -72,5 +72,5 @@ std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create) {
     if ((location.form == CcfForm::tecmp2 || location.form == CcfForm::tecomp) && f.readonly == 0) {
         f.result = ccf_prepareformodify(f);
     }
-    return ccf_reporterror(f, module, 217);
+    return ccf_reporterror(f, module, ccf_detail::report_line::open);
 }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ccompressfile_internal.h"
-#include "platform_files.h"
+#include "platform_process.h"
 
 // Prepares a rewrite: a fresh temporary file beside the archive, named after
 // it (".NAME.XXXXXX.tmp"), receives the host prefix. The archive itself is
@@ -13,12 +13,12 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
     static const char* const module = "..\\source\\main\\compress\\ccompressfile\\ccf_prepareformodify";
     f.result = ccf_ok;
     if (f.modified != 0) {
-        return ccf_reporterror(f, module, 68);
+        return ccf_reporterror(f, module, ccf_detail::report_line::prepareformodify);
     }
     std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[ccf_copybuffersize]);
     if (!buffer) {
         f.result = ccf_nomemory;
-        return ccf_reporterror(f, module, 68);
+        return ccf_reporterror(f, module, ccf_detail::report_line::prepareformodify);
     }
     const CcfFileOps& ops = *f.fileops;
     const bool readable = platform::is_readable(f.archivepath.path);
@@ -70,5 +70,5 @@ std::int16_t ccf_prepareformodify(CCompressFile& f) {
         ops.close(f.archivefile);
         f.archivefile = nullptr;
     }
-    return ccf_reporterror(f, module, 68);
+    return ccf_reporterror(f, module, ccf_detail::report_line::prepareformodify);
 }

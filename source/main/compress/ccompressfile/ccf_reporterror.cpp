@@ -9,5 +9,5 @@ std::int16_t ccf_reporterror(CCompressFile& f, const char* module, std::int32_t 
     if (f.result == 0) {
         f.resultdetail = nullptr;
     }
-    return static_cast<std::int16_t>(f.result);
+    return f.result;
 }

@@ -1,5 +1,3 @@
-#include <cerrno>
-
 #include "ccompressfile.h"
 #include "platform_files.h"
 #include "platform_names.h"
@@ -17,14 +15,7 @@ std::size_t standard_write(const void* buffer, std::size_t count, std::FILE* fil
 int standard_seek(std::FILE* file, long offset, int origin) { return std::fseek(file, offset, origin); }
 long standard_tell(std::FILE* file) { return std::ftell(file); }
 // Replaces what stands at `to`, also where the C library's rename would refuse.
-int standard_rename(const char* from, const char* to) {
-    int error = 0;
-    if (platform::replace_name(from, to, error)) {
-        return 0;
-    }
-    errno = error;
-    return -1;
-}
+int standard_rename(const char* from, const char* to) { return platform::replace_name(from, to) ? 0 : -1; }
 int standard_remove(const char* path) { return std::remove(path); }
 bool standard_flushsync(std::FILE* file) { return platform::flush_and_sync(file); }
 std::FILE* standard_createnew(const char* path) { return platform::create_new_file(path); }

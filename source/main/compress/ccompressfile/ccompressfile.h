@@ -1,5 +1,15 @@
 // CCompressFile: an archive of compressed members appended to a host file.
 //
+// Failures: every operation that can fail sets `result` to one of the ccf_*
+// codes below and returns that same value (0, ccf_ok, for success); nothing
+// throws. With reporterrors on (the default) a failure first goes to
+// err_report with the operation's module name and its fixed report line
+// (ccompressfile_internal.h). Where the system gave a reason, oserror holds it
+// as an errno value (0: none known); resultdetail names a damage that the
+// code alone would misstate. The helpers at the end (ccf_locate,
+// ccf_checkcrctrailer, ccf_timefromdate, ccf_datefromtime) set no result and
+// answer with their own values, as their comments say.
+//
 // Layout, front to back: the host's own bytes (the prefix), one compressed
 // block per member, the directory (one record per member), a 14-byte archive
 // trailer ("TeCMP4", prefix length, directory offset) and optionally a 10-byte
@@ -83,6 +93,12 @@ enum : std::int16_t {
 
 const char* ccf_resulttext(std::int32_t result);
 
+// How ccf_open treats a host file that is missing or cannot be read.
+enum class CcfOpenMode : std::uint8_t {
+    existing,  // refused with ccf_filenotfound
+    create,    // opened as an archive without members, which a rewrite would create
+};
+
 constexpr std::int32_t ccf_maxentries = 32767;
 constexpr std::uint32_t ccf_notime = 0xFFFFFFFF;
 // Archive times from here up have no calendar date.
@@ -154,7 +170,7 @@ public:
 
     CCompressFileHookIntoCCompress hook;
     std::unique_ptr<std::unique_ptr<CCompressFileEntry>[]> entries;  // ccf_maxentries slots
-    std::int32_t result = 0;
+    std::int16_t result = ccf_ok;  // the last operation's code, also its return value
     // The cause behind result when its text alone would mislead (a damaged
     // directory reports "Not opened"); null otherwise. Cleared once
     // ccf_reporterror has passed it on; kept for the caller when reports are
@@ -182,11 +198,12 @@ public:
     const CcfFileOps* fileops;  // the real file system unless a test swaps it
     // 1: the archive is only read; opening an older form prepares no rewrite.
     std::uint8_t readonly = 0;
-    // The system's error number behind the last failure, 0 when none is known.
+    // The system's reason behind the last failure, an errno value (on Windows
+    // too); 0 when none is known.
     std::int32_t oserror = 0;
 };
 
-std::int16_t ccf_open(CCompressFile& f, const char* path, std::int32_t create);
+std::int16_t ccf_open(CCompressFile& f, const char* path, CcfOpenMode mode);
 // Member `position` (from 1) of the directory, as its name or its information
 // line, into out (capacity bytes with the terminator). A name or line that does
 // not fit is refused with ccf_nomemory and out left empty: names run up to

@@ -11,6 +11,20 @@
 
 namespace ccf_detail {
 
+// The line number each operation hands to err_report. Each is a fixed
+// identifier that users may quote in a report, not the line of the source it
+// stands in (not __LINE__): keep the numbers when the code moves.
+namespace report_line {
+constexpr int open = 217;
+constexpr int close = 261;
+constexpr int extractfile = 126;
+constexpr int extractfiletomemory = 61;
+constexpr int extractfiletostream = 40;
+constexpr int getfileinfo = 59;
+constexpr int getfilename = 34;
+constexpr int prepareformodify = 68;
+}  // namespace report_line
+
 // The archive calendar: a year from 1990 to 2125 is a leap year when it is
 // divisible by 4, except 2100.
 inline bool is_leap_year(int year) { return year % 4 == 0 && year != 2100; }

@@ -44,33 +44,33 @@ bool CPosixFloppyBackend::direct_access() const {
     return true;
 }
 
-FloppyHandle CPosixFloppyBackend::open_exclusive(char drive, int& error) {
+FloppyHandle CPosixFloppyBackend::open_exclusive(char drive, platform::SystemError& error) {
     return open_path(drive_path(drive), error);
 }
 
-FloppyHandle CPosixFloppyBackend::open_device(const std::string& device, int& error) {
+FloppyHandle CPosixFloppyBackend::open_device(const std::string& device, platform::SystemError& error) {
     return open_path(device, error);
 }
 
-FloppyHandle CPosixFloppyBackend::open_path(const std::string& path, int& error) {
+FloppyHandle CPosixFloppyBackend::open_path(const std::string& path, platform::SystemError& error) {
     if (path.empty()) {
-        error = ENODEV;
+        error = platform::posix_error(ENODEV);
         return floppy_invalid_handle;
     }
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0) {
-        error = errno;  // ENOENT: no disk present
+        error = platform::posix_error(errno);  // ENOENT: no disk present
         return floppy_invalid_handle;
     }
     const bool block_device = S_ISBLK(named.st_mode);
     if (!block_device && !S_ISREG(named.st_mode)) {
-        error = ENODEV;
+        error = platform::posix_error(ENODEV);
         return floppy_invalid_handle;
     }
     // The system uses a mounted diskette itself: it is left alone, and the
     // caller can say where it is mounted.
     if (!mount_point(path).empty()) {
-        error = EBUSY;
+        error = platform::posix_error(EBUSY);
         return floppy_invalid_handle;
     }
 
@@ -83,8 +83,8 @@ FloppyHandle CPosixFloppyBackend::open_path(const std::string& path, int& error)
     bool through_service = false;
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        error = errno;  // EBUSY: in exclusive use elsewhere
-        if (!block_device || (error != EACCES && error != EPERM)) {
+        error = platform::posix_error(errno);  // EBUSY: in exclusive use elsewhere
+        if (!block_device || (error.value != EACCES && error.value != EPERM)) {
             return floppy_invalid_handle;
         }
         // Not the user's to open: the disk service may open it for them.
@@ -92,7 +92,7 @@ FloppyHandle CPosixFloppyBackend::open_path(const std::string& path, int& error)
         fd = udisks_open_device(path, read_only, refusal);
         if (fd < 0) {
             if (refusal == EBUSY) {
-                error = EBUSY;
+                error = platform::posix_error(EBUSY);
             }
             return floppy_invalid_handle;
         }
@@ -101,7 +101,7 @@ FloppyHandle CPosixFloppyBackend::open_path(const std::string& path, int& error)
 
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
-        error = errno;
+        error = platform::posix_error(errno);
         ::close(fd);
         return floppy_invalid_handle;
     }
@@ -112,65 +112,65 @@ FloppyHandle CPosixFloppyBackend::open_path(const std::string& path, int& error)
                                           : static_cast<bool>(S_ISBLK(opened.st_mode)) == block_device &&
                                                 (block_device || opened_regular);
     if (!expected) {
-        error = ENODEV;
+        error = platform::posix_error(ENODEV);
         ::close(fd);
         return floppy_invalid_handle;
     }
     if (opened_regular && ::flock(fd, (read_only ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-        error = errno;  // EWOULDBLOCK: another opening holds the image
+        error = platform::posix_error(errno);  // EWOULDBLOCK: another opening holds the image
         ::close(fd);
         return floppy_invalid_handle;
     }
-    error = 0;
+    error = platform::posix_error(0);
     return fd;
 }
 
 bool CPosixFloppyBackend::read_sectors(FloppyHandle handle, char, std::uint32_t start, std::uint32_t count,
-                                       void* buffer, int& error) {
+                                       void* buffer, platform::SystemError& error) {
     const std::size_t length = static_cast<std::size_t>(count) * floppy_sector_size;
     const off_t offset = static_cast<off_t>(start) * floppy_sector_size;
     const ssize_t moved = ::pread(static_cast<int>(handle), buffer, length, offset);
     if (moved < 0) {
-        error = errno;
+        error = platform::posix_error(errno);
         return false;
     }
     if (static_cast<std::size_t>(moved) != length) {
-        error = EIO;  // the medium ends inside the run
+        error = platform::posix_error(EIO);  // the medium ends inside the run
         return false;
     }
     return true;
 }
 
 bool CPosixFloppyBackend::write_sectors(FloppyHandle handle, char, std::uint32_t start, std::uint32_t count,
-                                        const void* buffer, int& error) {
+                                        const void* buffer, platform::SystemError& error) {
     const int fd = static_cast<int>(handle);
     const std::size_t length = static_cast<std::size_t>(count) * floppy_sector_size;
     const off_t offset = static_cast<off_t>(start) * floppy_sector_size;
 
     struct stat medium {};
     if (::fstat(fd, &medium) != 0) {
-        error = errno;
+        error = platform::posix_error(errno);
         return false;
     }
     // An image file is the medium: a run past its end would grow it.
     if (S_ISREG(medium.st_mode) && offset + static_cast<off_t>(length) > medium.st_size) {
-        error = ENOSPC;
+        error = platform::posix_error(ENOSPC);
         return false;
     }
 
     const ssize_t moved = ::pwrite(fd, buffer, length, offset);
     if (moved < 0) {
-        error = errno;
+        error = platform::posix_error(errno);
         return false;
     }
     if (static_cast<std::size_t>(moved) != length) {
-        error = EIO;
+        error = platform::posix_error(EIO);
         return false;
     }
     // Only data on the device counts: a diskette reported complete may be
     // ejected at once.
     if (::fdatasync(fd) != 0) {
-        error = errno;
+        error = platform::posix_error(errno);
         return false;
     }
     return true;

@@ -30,13 +30,13 @@ public:
     std::string drive_path(char drive) const;
 
     bool direct_access() const override;
-    FloppyHandle open_exclusive(char drive, int& error) override;
+    FloppyHandle open_exclusive(char drive, platform::SystemError& error) override;
     bool read_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
-                      void* buffer, int& error) override;
+                      void* buffer, platform::SystemError& error) override;
     // Never writes past the end of an image file, and flushes the data to the
     // device before it reports success.
     bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
-                       const void* buffer, int& error) override;
+                       const void* buffer, platform::SystemError& error) override;
     // Written sectors are synced when written, so their cached copies are clean
     // and can be dropped.
     void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count) override;
@@ -47,12 +47,12 @@ public:
     std::unique_ptr<CFloppyDriveWatch> watch_drives() override;
     // True for a block device (after links).
     bool names_device(const std::string& path) override;
-    FloppyHandle open_device(const std::string& device, int& error) override;
+    FloppyHandle open_device(const std::string& device, platform::SystemError& error) override;
     std::string mounted_at(char drive) override;
     std::string device_mounted_at(const std::string& device) override;
 
 private:
-    FloppyHandle open_path(const std::string& path, int& error);
+    FloppyHandle open_path(const std::string& path, platform::SystemError& error);
 
     FloppyAccess access_;
     std::string drive_a_;

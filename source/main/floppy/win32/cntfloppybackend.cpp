@@ -38,24 +38,24 @@ bool CNtFloppyBackend::direct_access() const {
     return true;
 }
 
-FloppyHandle CNtFloppyBackend::open_exclusive(char drive, int& error) {
+FloppyHandle CNtFloppyBackend::open_exclusive(char drive, platform::SystemError& error) {
     char name[7];
     nt_floppy_device_name(drive, name);
     const HANDLE device = calls_.create_file(name, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
                                              FILE_FLAG_NO_BUFFERING | FILE_FLAG_WRITE_THROUGH);
     if (device == INVALID_HANDLE_VALUE) {
-        error = static_cast<int>(calls_.last_error());  // 32: in use elsewhere; 2 or 3: no such drive
+        error = platform::windows_error(calls_.last_error());  // 32: in use elsewhere; 2 or 3: no such drive
         return floppy_invalid_handle;
     }
     return reinterpret_cast<FloppyHandle>(device);
 }
 
 bool CNtFloppyBackend::transfer(FloppyHandle handle, std::uint32_t start, std::uint32_t count, void* buffer,
-                                bool write, int& error) {
+                                bool write, platform::SystemError& error) {
     const std::uint64_t offset = std::uint64_t{start} * floppy_sector_size;
     const std::uint64_t length = std::uint64_t{count} * floppy_sector_size;
     if (offset > largest_offset || length > largest_offset) {
-        error = ERROR_INVALID_PARAMETER;
+        error = platform::windows_error(ERROR_INVALID_PARAMETER);
         return false;
     }
     const auto device = reinterpret_cast<HANDLE>(handle);
@@ -69,18 +69,18 @@ bool CNtFloppyBackend::transfer(FloppyHandle handle, std::uint32_t start, std::u
     }
 
     if (calls_.set_file_pointer(device, static_cast<LONG>(offset), FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-        error = static_cast<int>(calls_.last_error());
+        error = platform::windows_error(calls_.last_error());
         return false;
     }
     DWORD moved = 0;
     const BOOL done = write ? calls_.write_file(device, io, bytes, &moved) : calls_.read_file(device, io, bytes, &moved);
     if (!done) {
-        error = static_cast<int>(calls_.last_error());
+        error = platform::windows_error(calls_.last_error());
         return false;
     }
     if (moved != bytes) {
         // The call succeeded but the medium ended inside the run.
-        error = write ? ERROR_WRITE_FAULT : ERROR_HANDLE_EOF;
+        error = platform::windows_error(write ? ERROR_WRITE_FAULT : ERROR_HANDLE_EOF);
         return false;
     }
     if (!write && io != buffer) {
@@ -90,12 +90,12 @@ bool CNtFloppyBackend::transfer(FloppyHandle handle, std::uint32_t start, std::u
 }
 
 bool CNtFloppyBackend::read_sectors(FloppyHandle handle, char, std::uint32_t start, std::uint32_t count,
-                                    void* buffer, int& error) {
+                                    void* buffer, platform::SystemError& error) {
     return transfer(handle, start, count, buffer, false, error);
 }
 
 bool CNtFloppyBackend::write_sectors(FloppyHandle handle, char, std::uint32_t start, std::uint32_t count,
-                                     const void* buffer, int& error) {
+                                     const void* buffer, platform::SystemError& error) {
     return transfer(handle, start, count, const_cast<void*>(buffer), true, error);
 }
 
@@ -111,10 +111,10 @@ bool CNtFloppyBackend::names_device(const std::string& path) {
     return win32_diskette_letter(calls_, win32_drive_letter(path));
 }
 
-FloppyHandle CNtFloppyBackend::open_device(const std::string& device, int& error) {
+FloppyHandle CNtFloppyBackend::open_device(const std::string& device, platform::SystemError& error) {
     const char letter = win32_drive_letter(device);
     if (letter == 0) {
-        error = ERROR_INVALID_NAME;
+        error = platform::windows_error(ERROR_INVALID_NAME);
         return floppy_invalid_handle;
     }
     return open_exclusive(letter, error);

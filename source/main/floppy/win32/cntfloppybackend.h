@@ -16,20 +16,20 @@ public:
     explicit CNtFloppyBackend(CWin32FloppyCalls& calls);
 
     bool direct_access() const override;
-    FloppyHandle open_exclusive(char drive, int& error) override;
+    FloppyHandle open_exclusive(char drive, platform::SystemError& error) override;
     bool read_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count, void* buffer,
-                      int& error) override;
+                      platform::SystemError& error) override;
     bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
-                       const void* buffer, int& error) override;
+                       const void* buffer, platform::SystemError& error) override;
     void close(FloppyHandle handle, char drive) override;
     // The removable drives, and a drive named as "A:", "A:\\" or "\\.\A:".
     std::vector<FloppyDrive> find_drives() override;
     bool names_device(const std::string& path) override;
-    FloppyHandle open_device(const std::string& device, int& error) override;
+    FloppyHandle open_device(const std::string& device, platform::SystemError& error) override;
 
 private:
     bool transfer(FloppyHandle handle, std::uint32_t start, std::uint32_t count, void* buffer, bool write,
-                  int& error);
+                  platform::SystemError& error);
     CWin32FloppyCalls& calls_;
 };
 

@@ -60,10 +60,10 @@ bool CVwin32FloppyBackend::dos_call(HANDLE device, DWORD code, DIOC_REGISTERS& r
     return called && (registers.reg_Flags & carry_flag) == 0;
 }
 
-FloppyHandle CVwin32FloppyBackend::open_exclusive(char drive, int& error) {
+FloppyHandle CVwin32FloppyBackend::open_exclusive(char drive, platform::SystemError& error) {
     const HANDLE device = calls_.create_file("\\\\.\\vwin32", 0, 0, 0, FILE_FLAG_DELETE_ON_CLOSE);
     if (device == INVALID_HANDLE_VALUE) {
-        error = static_cast<int>(calls_.last_error());
+        error = platform::windows_error(calls_.last_error());
         return floppy_invalid_handle;
     }
     DIOC_REGISTERS lock{};
@@ -72,7 +72,7 @@ FloppyHandle CVwin32FloppyBackend::open_exclusive(char drive, int& error) {
     lock.reg_EBX = drive_from_one(drive);  // BH = 0: lock level 0
     lock.reg_EDX = 0;                      // permissions
     if (!dos_call(device, vwin32_dioc_dos_ioctl, lock)) {
-        error = ERROR_LOCK_VIOLATION;
+        error = platform::windows_error(ERROR_LOCK_VIOLATION);
         calls_.close_handle(device);
         return floppy_invalid_handle;
     }
@@ -80,11 +80,11 @@ FloppyHandle CVwin32FloppyBackend::open_exclusive(char drive, int& error) {
 }
 
 bool CVwin32FloppyBackend::transfer(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
-                                    void* buffer, bool write, int& error) {
+                                    void* buffer, bool write, platform::SystemError& error) {
     const auto address = reinterpret_cast<std::uintptr_t>(buffer);
     // The packet holds a 16-bit count and a 32-bit address.
     if (count > 0xFFFF || address > 0xFFFFFFFFU) {
-        error = ERROR_INVALID_PARAMETER;
+        error = platform::windows_error(ERROR_INVALID_PARAMETER);
         return false;
     }
     const std::size_t bytes = std::size_t{count} * floppy_sector_size;
@@ -106,7 +106,7 @@ bool CVwin32FloppyBackend::transfer(FloppyHandle handle, char drive, std::uint32
     registers.reg_ECX = absolute_disk_packet;
     if (!dos_call(reinterpret_cast<HANDLE>(handle), write ? vwin32_dioc_dos_int26 : vwin32_dioc_dos_int25,
                   registers)) {
-        error = write ? ERROR_WRITE_FAULT : ERROR_READ_FAULT;
+        error = platform::windows_error(write ? ERROR_WRITE_FAULT : ERROR_READ_FAULT);
         return false;
     }
     if (!write && io != buffer) {
@@ -116,12 +116,12 @@ bool CVwin32FloppyBackend::transfer(FloppyHandle handle, char drive, std::uint32
 }
 
 bool CVwin32FloppyBackend::read_sectors(FloppyHandle handle, char drive, std::uint32_t start,
-                                        std::uint32_t count, void* buffer, int& error) {
+                                        std::uint32_t count, void* buffer, platform::SystemError& error) {
     return transfer(handle, drive, start, count, buffer, false, error);
 }
 
 bool CVwin32FloppyBackend::write_sectors(FloppyHandle handle, char drive, std::uint32_t start,
-                                         std::uint32_t count, const void* buffer, int& error) {
+                                         std::uint32_t count, const void* buffer, platform::SystemError& error) {
     return transfer(handle, drive, start, count, const_cast<void*>(buffer), true, error);
 }
 
@@ -151,10 +151,10 @@ bool CVwin32FloppyBackend::names_device(const std::string& path) {
     return win32_diskette_letter(calls_, win32_drive_letter(path));
 }
 
-FloppyHandle CVwin32FloppyBackend::open_device(const std::string& device, int& error) {
+FloppyHandle CVwin32FloppyBackend::open_device(const std::string& device, platform::SystemError& error) {
     const char letter = win32_drive_letter(device);
     if (letter == 0) {
-        error = ERROR_INVALID_NAME;
+        error = platform::windows_error(ERROR_INVALID_NAME);
         return floppy_invalid_handle;
     }
     const FloppyHandle handle = open_exclusive(letter, error);

@@ -49,11 +49,11 @@ public:
     explicit CVwin32FloppyBackend(CWin32FloppyCalls& calls);
 
     bool direct_access() const override;
-    FloppyHandle open_exclusive(char drive, int& error) override;
+    FloppyHandle open_exclusive(char drive, platform::SystemError& error) override;
     bool read_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count, void* buffer,
-                      int& error) override;
+                      platform::SystemError& error) override;
     bool write_sectors(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count,
-                       const void* buffer, int& error) override;
+                       const void* buffer, platform::SystemError& error) override;
     // Flushes and invalidates the system's buffers of the drive, so that the
     // next read comes from the medium.
     void forget_cached(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count) override;
@@ -61,12 +61,12 @@ public:
     // The removable drives, and a drive named as "A:", "A:\\" or "\\.\A:".
     std::vector<FloppyDrive> find_drives() override;
     bool names_device(const std::string& path) override;
-    FloppyHandle open_device(const std::string& device, int& error) override;
+    FloppyHandle open_device(const std::string& device, platform::SystemError& error) override;
 
 private:
     bool dos_call(HANDLE device, DWORD code, DIOC_REGISTERS& registers);
     bool transfer(FloppyHandle handle, char drive, std::uint32_t start, std::uint32_t count, void* buffer,
-                  bool write, int& error);
+                  bool write, platform::SystemError& error);
     char letter_of(char drive) const { return drive != 0 ? drive : device_drive_; }
     CWin32FloppyCalls& calls_;
     char device_drive_ = 0;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform_errors.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -12,13 +14,13 @@
 // with ERROR_NOT_ENOUGH_MEMORY, when there is no bounce buffer to be had.
 template <class Bounce>
 bool transfer_buffer(void* buffer, bool usable, const Bounce& bounce, std::size_t bytes, bool write, void*& io,
-                     int& error) {
+                     platform::SystemError& error) {
     io = buffer;
     if (usable) {
         return true;
     }
     if (bounce.data == nullptr) {
-        error = ERROR_NOT_ENOUGH_MEMORY;
+        error = platform::windows_error(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
     io = bounce.data;
