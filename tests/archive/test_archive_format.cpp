@@ -1,5 +1,6 @@
-// Archive times, locating the archive from the end of the host file, and the
-// worked example of the setup payload's first directory record.
+// Archive times, locating the archive from the end of the host file, and a
+// shipped setup program's layout: its payload's first directory record
+// ("diskbldr.img"), byte for byte, in a host of the shipped program's size.
 #include <cstring>
 
 #include "archive_fixture.h"
@@ -71,7 +72,7 @@ TEST(ArchiveTime, TimesFromFFFEAE80UpHaveNoDate) {
     }
 }
 
-// The first record of the setup payload's directory.
+// The first record of the shipped setup payload's directory, byte for byte.
 const std::uint8_t diskbldr_record[] = {
     0x0C, 0x00, 'd',  'i',  's',  'k',  'b',  'l',  'd',  'r',  '.',  'i',  'm',  'g',
     0xC0, 0x26, 0x2F, 0x17, 0x10, 0x6D, 0x2F, 0x17, 0x20, 0x00, 0x00, 0x00, 0x2F, 0x01,
@@ -102,9 +103,9 @@ TEST(ArchiveWriter, ReproducesTheWorkedRecord) {
 
 class ArchiveFormat : public ArchiveTest {};
 
-// A host of the worked example's shape: a 258,560-byte prefix, blocks up to
-// the directory at 573,070, five records of 288 bytes, the trailer.
-TEST_F(ArchiveFormat, WorkedExampleOpensAndDescribesItsFirstMember) {
+// A host shaped like the shipped setup program: a 258,560-byte prefix, blocks
+// up to the directory at 573,070, five records of 288 bytes, the trailer.
+TEST_F(ArchiveFormat, TheShippedLayoutOpensAndDescribesItsFirstMember) {
     Bytes file(573070, 0x90);
     file.insert(file.end(), std::begin(diskbldr_record), std::end(diskbldr_record));
     // Four more records of 242 bytes in all: names of 26, 26, 27 and 27 characters,
