@@ -63,9 +63,21 @@ struct MatchTable {
     Match match(std::size_t i) const {
         return {static_cast<std::uint16_t>(lengths[i] + min_match), distances[i]};
     }
-    void add(const Match& m) {
-        lengths.push_back(static_cast<std::uint8_t>(m.length - min_match));
-        distances.push_back(m.distance);
+    // Appends n matches; the vectors grow by doubling, and are cut to the
+    // used entries when the table is complete.
+    std::size_t used = 0;
+    void add_all(const Match* m, int n) {
+        if (used + static_cast<std::size_t>(n) > lengths.size()) {
+            lengths.resize(2 * lengths.size() + max_match);
+            distances.resize(lengths.size());
+        }
+        std::uint8_t* l = lengths.data() + used;
+        std::uint16_t* d = distances.data() + used;
+        for (int i = 0; i < n; ++i) {
+            l[i] = static_cast<std::uint8_t>(m[i].length - min_match);
+            d[i] = m[i].distance;
+        }
+        used += static_cast<std::size_t>(n);
     }
 };
 
@@ -79,6 +91,7 @@ struct Effort {
     int good_length;     // a match this long ends the search at its position
     int nice_length;     // a match this long is taken as found (MatchTable)
     int pricing_passes;  // parses of least cost after the quick one, at most
+    int every_length_to; // match lengths the parse of least cost tries below a match's own
 };
 Effort effort_of(PckLevel level);
 
@@ -109,10 +122,12 @@ struct BlockPlan;
 Prices prices_of(const BlockPlan& plan, std::size_t from);
 
 // A parse of a stretch of least cost under the given prices (sorted by from,
-// the first at or before the stretch), by dynamic programming over every
-// match length at every position.
+// the first at or before the stretch), by dynamic programming over the
+// matches at every position: each match's own length and every shorter one
+// up to every_length_to (cutting a long match at any length gains next to
+// nothing and costs a step per length).
 std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& table,
-                                 const std::vector<Prices>& prices);
+                                 const std::vector<Prices>& prices, int every_length_to);
 
 // Code lengths, each at most maxlength, that minimise the sum of freq x length
 // over the symbols with a non-zero frequency (package-merge). Lengths of unused
@@ -164,24 +179,36 @@ inline int sent_count(const std::uint8_t* lengths, int count) {
     return count;
 }
 
-// Appends bits most significant first.
+// Appends bits most significant first, four whole bytes at a time.
 class BitWriter {
 public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    // count is at most 32.
     void put(int count, std::uint32_t value) {
         if (count == 0) return;
         acc_ = (acc_ << count) | (value & ((std::uint64_t{1} << count) - 1));
         filled_ += count;
-        while (filled_ >= 8) {
-            filled_ -= 8;
-            out_.push_back(static_cast<std::uint8_t>(acc_ >> filled_));
+        if (filled_ >= 32) {
+            filled_ -= 32;
+            const std::uint32_t word = static_cast<std::uint32_t>(acc_ >> filled_);
+            const std::uint8_t four[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                                          static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+            out_.insert(out_.end(), four, four + 4);
         }
     }
     // The bits not yet making a whole byte: their number (0..7) and value.
-    int pending_count() const { return filled_; }
-    std::uint32_t pending_bits() const { return static_cast<std::uint32_t>(acc_ & ((1u << filled_) - 1)); }
+    // Whole bytes still held go out first.
+    int pending_count() {
+        settle();
+        return filled_;
+    }
+    std::uint32_t pending_bits() {
+        settle();
+        return static_cast<std::uint32_t>(acc_ & ((1u << filled_) - 1));
+    }
     // Pads the last byte with zero bits.
     void flush() {
+        settle();
         if (filled_ != 0) {
             out_.push_back(static_cast<std::uint8_t>(acc_ << (8 - filled_)));
             acc_ = 0;
@@ -190,6 +217,13 @@ public:
     }
 
 private:
+    void settle() {
+        while (filled_ >= 8) {
+            filled_ -= 8;
+            out_.push_back(static_cast<std::uint8_t>(acc_ >> filled_));
+        }
+    }
+
     std::vector<std::uint8_t>& out_;
     std::uint64_t acc_ = 0;
     int filled_ = 0;
