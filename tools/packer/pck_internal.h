@@ -82,7 +82,7 @@ struct MatchTable {
 };
 
 // How the matcher finds earlier occurrences (pck_matcher.h).
-enum class Finder { chains3, chains4, tree4 };
+enum class Finder { chains3, chains4, chains6, tree4 };  // hash chains of 3, 4 or 6 bytes, or trees
 
 // How hard the encoder works (see effort_of).
 struct Effort {
