@@ -37,6 +37,10 @@ protected:
         add("small.bin", Bytes(part.begin(), part.begin() + 5000));
         add("noise.bin", random_bytes(20000, 4));
         add("skewed.bin", skewed_bytes(100000, 5));
+        // Ends in a stretch of zeros: a last block whose symbols take no bits.
+        Bytes zerotail = text_bytes(1 << 20, 6);
+        zerotail.resize(zerotail.size() + 1664 * 256, 0);
+        add("zero-tail.bin", zerotail);
     }
     static void TearDownTestSuite() {
         run("rm -rf '" + dir_ + "'");

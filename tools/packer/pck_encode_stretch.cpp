@@ -110,9 +110,12 @@ struct Encoding {
     std::uint64_t bits = 0;
 };
 
+enum class Splitting { where_it_pays, none };
+
 // Blocks of at most 65,535 symbols, as even as possible, each split further
-// where its tables pay off; and their codes.
-Encoding arrange(std::vector<Token> tokens) {
+// where its tables pay off (unless none: the first prices' blocks, whose
+// codes guide the parse of least cost about as well unsplit); and their codes.
+Encoding arrange(std::vector<Token> tokens, Splitting splitting = Splitting::where_it_pays) {
     Encoding e;
     e.tokens = std::move(tokens);
     const std::size_t total = e.tokens.size();
@@ -120,6 +123,10 @@ Encoding arrange(std::vector<Token> tokens) {
     for (std::size_t i = 0; i < spans; ++i) {
         const std::size_t from = total * i / spans;
         const std::size_t to = total * (i + 1) / spans;
+        if (splitting == Splitting::none) {
+            e.blocks.emplace_back(from, to);
+            continue;
+        }
         Frequencies whole;
         add_range(whole, e.tokens.data(), from, to);
         split(e.tokens.data(), from, to, whole, 0, e.blocks);
@@ -128,25 +135,6 @@ Encoding arrange(std::vector<Token> tokens) {
         Frequencies f;
         add_range(f, e.tokens.data(), from, to);
         e.plans.push_back(pck::plan_block(f));
-        e.bits += e.plans.back().bits;
-    }
-    return e;
-}
-
-// The first prices' blocks: even spans of the quick parse, unsplit; their
-// codes guide the parse of least cost about as well as split ones.
-Encoding first_blocks(std::vector<Token> tokens) {
-    Encoding e;
-    e.tokens = std::move(tokens);
-    const std::size_t total = e.tokens.size();
-    const std::size_t spans = (total + pck::max_block_symbols - 1) / pck::max_block_symbols;
-    for (std::size_t i = 0; i < spans; ++i) {
-        const std::size_t from = total * i / spans;
-        const std::size_t to = total * (i + 1) / spans;
-        Frequencies whole;
-        add_range(whole, e.tokens.data(), from, to);
-        e.blocks.emplace_back(from, to);
-        e.plans.push_back(pck::plan_block(whole));
         e.bits += e.plans.back().bits;
     }
     return e;
@@ -181,8 +169,8 @@ Encoding encode(const std::uint8_t* data, std::size_t size, std::size_t start, c
         }
         pck::collect_matches(matcher, start, std::min(pck::stretch_size, size - start), effort.nice_length, table);
     }
-    Encoding best = effort.pricing_passes > 0 ? first_blocks(pck::lazy_parse(data, table))
-                                              : arrange(pck::lazy_parse(data, table));
+    Encoding best = arrange(pck::lazy_parse(data, table),
+                            effort.pricing_passes > 0 ? Splitting::none : Splitting::where_it_pays);
     std::vector<pck::Prices> bestprices;  // of the parse that made best; none: the quick parse
     for (int pass = 0; pass < effort.pricing_passes; ++pass) {
         std::vector<pck::Prices> prices = prices_of(best, start);
@@ -211,6 +199,11 @@ StretchBitsWithSize bits_of(const Encoding& e) {
     }
     out.stretch.tailcount = bits.pending_count();
     out.stretch.tail = bits.pending_bits();
+    if (!e.plans.empty()) {
+        const pck::BlockPlan& last = e.plans.back();
+        out.stretch.ends_in_bitless_symbols =
+            last.single_literal >= 0 && last.single_distance >= 0 && last.single_distance <= 1;
+    }
     return out;
 }
 

@@ -82,7 +82,7 @@ struct MatchTable {
 };
 
 // How the matcher finds earlier occurrences (pck_matcher.h).
-enum class Finder { chains3, chains4, chains6, tree4 };  // hash chains of 3, 4 or 6 bytes, or trees
+enum class Finder { chains6, tree4 };
 
 // How hard the encoder works (see effort_of).
 struct Effort {
@@ -251,6 +251,12 @@ struct StretchBits {
     std::vector<std::uint8_t> bytes;
     int tailcount = 0;
     std::uint32_t tail = 0;
+    // The last block's symbols take no bits (a single literal/length symbol
+    // and at most one distance without extra bits): a decoder that looks
+    // ahead before each symbol, as jlha's does, stops short when they end on
+    // a byte boundary with nothing after them, so the stream then gets a
+    // zero byte more when this stretch is last.
+    bool ends_in_bitless_symbols = false;
 };
 
 // Encodes the stretch that starts at start within view: the view holds the
