@@ -8,9 +8,7 @@ void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, int 
     table.start = start;
     table.size = size;
     table.count.assign(size, 0);
-    table.used = 0;
-    table.lengths.resize(size * 2 + max_match);
-    table.distances.resize(size * 2 + max_match);
+    table.reset(size * 2 + max_match);
     Match found[max_match];
     for (std::size_t j = 0; j < size;) {
         const std::size_t pos = start + j;
@@ -30,8 +28,6 @@ void collect_matches(Matcher& matcher, std::size_t start, std::size_t size, int 
             }
         }
     }
-    table.lengths.resize(table.used);
-    table.distances.resize(table.used);
 }
 
 }  // namespace pck

@@ -1,10 +1,12 @@
 // Pieces of the lh5 encoder shared between its source files (and its tests).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "block_format.h"
@@ -56,23 +58,40 @@ struct MatchTable {
     // keeps the table small: the parses walk it in order.
     std::vector<std::uint8_t> count;
     // The matches in three bytes each rather than four: the length less
-    // min_match, and the distance.
-    std::vector<std::uint8_t> lengths;
-    std::vector<std::uint16_t> distances;
+    // min_match, and the distance. Arrays left uninitialised, not vectors:
+    // room for the most matches a stretch may need is set aside, and only
+    // the pages the matches fill become resident.
+    std::unique_ptr<std::uint8_t[]> lengths;
+    std::unique_ptr<std::uint16_t[]> distances;
+    std::size_t room = 0;
+    std::size_t used = 0;
 
     Match match(std::size_t i) const {
         return {static_cast<std::uint16_t>(lengths[i] + min_match), distances[i]};
     }
-    // Appends n matches; the vectors grow by doubling, and are cut to the
-    // used entries when the table is complete.
-    std::size_t used = 0;
-    void add_all(const Match* m, int n) {
-        if (used + static_cast<std::size_t>(n) > lengths.size()) {
-            lengths.resize(2 * lengths.size() + max_match);
-            distances.resize(lengths.size());
+    // Empties the table, with room for expected matches.
+    void reset(std::size_t expected) {
+        if (room < expected) {
+            lengths.reset(new std::uint8_t[expected]);
+            distances.reset(new std::uint16_t[expected]);
+            room = expected;
         }
-        std::uint8_t* l = lengths.data() + used;
-        std::uint16_t* d = distances.data() + used;
+        used = 0;
+    }
+    // Appends n matches; the room doubles when they do not fit.
+    void add_all(const Match* m, int n) {
+        if (used + static_cast<std::size_t>(n) > room) {
+            const std::size_t bigger = 2 * room + max_match;
+            std::unique_ptr<std::uint8_t[]> l(new std::uint8_t[bigger]);
+            std::unique_ptr<std::uint16_t[]> d(new std::uint16_t[bigger]);
+            std::copy(lengths.get(), lengths.get() + used, l.get());
+            std::copy(distances.get(), distances.get() + used, d.get());
+            lengths = std::move(l);
+            distances = std::move(d);
+            room = bigger;
+        }
+        std::uint8_t* l = lengths.get() + used;
+        std::uint16_t* d = distances.get() + used;
         for (int i = 0; i < n; ++i) {
             l[i] = static_cast<std::uint8_t>(m[i].length - min_match);
             d[i] = m[i].distance;
