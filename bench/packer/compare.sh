@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The packer against jlha's -lh5- encoder.
 #  1. Whole process, on the 30 MiB benchmark corpus and the 6.3 MB sample:
-#     qarc compress (default level), qarc compress --best, and jlha's library
-#     forced to -lh5- (JVM start included); time and size, and their ratios.
+#     qarc compress (default level) on all cores and on one, qarc compress
+#     --best, and jlha's library forced to -lh5- (JVM start included); time
+#     and size, their ratios, and on the corpus each goal beside its figure.
 #  2. A setup image: qarc mkimage of a FAT12 diskette holding text and
 #     programs, on all cores and on one (its 80 tracks are packed in parallel).
 #  3. In process, per file, on a mixed corpus of text, programs and a
@@ -46,9 +47,11 @@ for set in corpus mixed; do
   size=$(stat -c %s "$in")
   hyperfine -N --warmup 1 --min-runs 5 --export-json "$work/times.json" \
     -n normal "$qarc compress $in $work/normal.blk" \
+    -n one "taskset -c 0 $qarc compress $in $work/one.blk" \
     -n best "$qarc compress --best $in $work/best.blk" \
     -n jlha "$jlha $in $work/jlha.lh5" >/dev/null 2>"$work/hyperfine.err" \
     || { cat "$work/hyperfine.err" >&2; exit 1; }
+  cmp "$work/one.blk" "$work/normal.blk"  # the stream does not depend on the cores
   "$qarc" decode "$work/normal.blk" "$work/check" && cmp "$work/check" "$in"
   "$qarc" decode "$work/best.blk" "$work/check" && cmp "$work/check" "$in"
   # Payload bytes: the block less its 17-byte header; jlha's bare stream.
@@ -56,13 +59,20 @@ for set in corpus mixed; do
   p_best=$(($(stat -c %s "$work/best.blk") - 17))
   p_jlha=$(stat -c %s "$work/jlha.lh5")
   name=$([ "$set" = corpus ] && echo "30 MiB benchmark corpus" || echo "6.3 MB sample of mixed text and binary")
-  awk -v s="$size" -v tn="$(mean normal)" -v tb="$(mean best)" -v tj="$(mean jlha)" \
-      -v pn="$p_normal" -v pb="$p_best" -v pj="$p_jlha" -v n="$name" 'BEGIN {
+  awk -v s="$size" -v tn="$(mean normal)" -v to="$(mean one)" -v tb="$(mean best)" -v tj="$(mean jlha)" \
+      -v pn="$p_normal" -v pb="$p_best" -v pj="$p_jlha" -v n="$name" -v goals="$([ "$set" = corpus ] && echo 1 || echo 0)" 'BEGIN {
     printf "\n%s (%.1f MB), whole process\n", n, s / 1e6
     printf "  %-16s %8.2f s %7.2f MB/s %10d bytes %6.2f%%\n", "qarc compress", tn, s / tn / 1e6, pn, 100 * pn / s
+    printf "  %-16s %8.2f s %7.2f MB/s\n", "  on one core", to, s / to / 1e6
     printf "  %-16s %8.2f s %7.2f MB/s %10d bytes %6.2f%%\n", "qarc --best", tb, s / tb / 1e6, pb, 100 * pb / s
     printf "  %-16s %8.2f s %7.2f MB/s %10d bytes %6.2f%%\n", "jlha -lh5-", tj, s / tj / 1e6, pj, 100 * pj / s
-    printf "  default / jlha: time %.2f, size %.4f;  --best / jlha: time %.2f, size %.4f\n", tn / tj, pn / pj, tb / tj, pb / pj
+    printf "  default / jlha: time %.2f (one core %.2f), size %.4f;  --best / jlha: time %.2f, size %.4f\n", tn / tj, to / tj, pn / pj, tb / tj, pb / pj
+    if (goals) {
+      printf "  goal: default on one core / jlha time at most 0.50:   %.2f\n", to / tj
+      printf "  goal: default on all cores / jlha time below that:    %.2f\n", tn / tj
+      printf "  goal: default / jlha size at most 0.975:             %.4f\n", pn / pj
+      printf "  goal: --best / default size at most 0.98:            %.4f\n", pb / pn
+    }
   }'
 done
 

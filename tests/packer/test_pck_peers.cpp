@@ -37,6 +37,10 @@ protected:
         add("small.bin", Bytes(part.begin(), part.begin() + 5000));
         add("noise.bin", random_bytes(20000, 4));
         add("skewed.bin", skewed_bytes(100000, 5));
+        // Ends in a stretch of zeros: a last block whose symbols take no bits.
+        Bytes zerotail = text_bytes(1 << 20, 6);
+        zerotail.resize(zerotail.size() + 1664 * 256, 0);
+        add("zero-tail.bin", zerotail);
     }
     static void TearDownTestSuite() {
         run("rm -rf '" + dir_ + "'");
@@ -48,17 +52,46 @@ protected:
 std::string PeerCorpus::dir_;
 std::vector<CorpusFile> PeerCorpus::files_;
 
+const struct {
+    const char* name;
+    PckLevel level;
+} levels[] = {{"normal", PckLevel::normal}, {"best", PckLevel::best}};
+
 TEST_F(PeerCorpus, LhasaDecodesOurStreamsWithTheRightCrc) {
     ASSERT_EQ(run("lhasa 2>&1 | grep -q usage"), 0) << "lhasa is not installed (Debian package lhasa)";
-    for (const auto& f : files_) {
-        SCOPED_TRACE(f.name);
-        const Bytes stream = pck_compresslh5(f.data.data(), f.data.size());
-        const std::string archive = dir_ + "/" + f.name + ".lzh";
-        write_file(archive, lzh_archive(f.data, stream, "member.dat"));
-        EXPECT_EQ(run("lhasa t '" + archive + "' >/dev/null 2>&1"), 0) << "lhasa t refused " << archive;
-        std::string printed;
-        EXPECT_EQ(run("lhasa pq '" + archive + "'", &printed), 0);
-        EXPECT_TRUE(printed == std::string(f.data.begin(), f.data.end())) << "lhasa p differs";
+    for (const auto& l : levels) {
+        for (const auto& f : files_) {
+            SCOPED_TRACE(f.name + " at level " + l.name);
+            const Bytes stream = pck_compresslh5(f.data.data(), f.data.size(), {}, l.level);
+            const std::string archive = dir_ + "/" + f.name + ".lzh";
+            write_file(archive, lzh_archive(f.data, stream, "member.dat"));
+            EXPECT_EQ(run("lhasa t '" + archive + "' >/dev/null 2>&1"), 0) << "lhasa t refused " << archive;
+            std::string printed;
+            EXPECT_EQ(run("lhasa pq '" + archive + "'", &printed), 0);
+            EXPECT_TRUE(printed == std::string(f.data.begin(), f.data.end())) << "lhasa p differs";
+        }
+    }
+}
+
+TEST_F(PeerCorpus, JlhaExtractsOurStreamsAtBothLevels) {
+    // One archive of the whole corpus per level, extracted by jlha's own
+    // decoder in one run; every member must come back as it went in.
+    ASSERT_EQ(run("command -v jlha >/dev/null"), 0) << "jlha is not installed (Debian package jlha-utils)";
+    for (const auto& l : levels) {
+        SCOPED_TRACE(l.name);
+        Bytes archive;
+        for (const auto& f : files_) {
+            Bytes member = lzh_archive(f.data, pck_compresslh5(f.data.data(), f.data.size(), {}, l.level), f.name);
+            member.pop_back();  // the end mark comes once, after the last member
+            archive.insert(archive.end(), member.begin(), member.end());
+        }
+        archive.push_back(0);
+        const std::string out = dir_ + "/jlha-" + l.name;
+        ASSERT_EQ(run("mkdir '" + out + "'"), 0);
+        write_file(out + "/corpus.lzh", archive);
+        std::string said;
+        EXPECT_EQ(run("cd '" + out + "' && jlha x corpus.lzh 2>&1", &said), 0) << said;
+        for (const auto& f : files_) EXPECT_TRUE(read_file(out + "/" + f.name) == f.data) << f.name << ": " << said;
     }
 }
 

@@ -22,12 +22,13 @@
 // Called now and then during long work with the input bytes dealt with so far.
 using PckProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// How hard the lh5 encoder works. normal searches a binary tree of the
-// window's strings a few nodes deep and parses once more after its quick
-// parse; best walks long hash chains and parses again while that makes the
-// stream smaller, and keeps the normal level's encoding of a stretch where
-// that one is smaller, so it is never larger. Both beat jlha's -lh5- in size;
-// best takes two to three times as long for some 0.2 % less.
+// How hard the lh5 encoder works. normal walks hash chains and parses
+// once more, at least cost, after its quick parse; best searches a binary
+// tree of the window's strings deep for the longest matches and parses again
+// under the codes of its previous parse while that makes the stream smaller,
+// and keeps the normal level's encoding of a stretch where that one is
+// smaller, so it is never larger. Both beat jlha's -lh5- in size; best takes
+// about three times as long for some 0.8 % less.
 enum class PckLevel { normal, best };
 
 // The lh5 bit stream of size bytes (8 KB window, matches of 3 to 256 bytes,

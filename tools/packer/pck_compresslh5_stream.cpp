@@ -48,6 +48,7 @@ public:
         for (std::thread& t : helpers) t.join();
         if (exception_) std::rethrow_exception(exception_);
         if (failed_) return false;
+        if (bitless_end_ && bits_.pending_count() == 0) bits_.put(8, 0);
         bits_.flush();
         if (!send(out_.data(), out_.size())) return false;
         ccr_final(crc_);
@@ -148,6 +149,7 @@ private:
                 for (const std::uint8_t b : s.bytes) bits_.put(8, b);
             }
             bits_.put(s.tailcount, s.tail);
+            bitless_end_ = s.ends_in_bitless_symbols;
             if (!send(out_.data(), out_.size())) return fail();
             out_.clear();
             pending_.erase(it);
@@ -201,6 +203,7 @@ private:
     std::atomic<std::size_t> written_{0};
     std::vector<std::uint8_t> out_;
     pck::BitWriter bits_;
+    bool bitless_end_ = false;  // the last stretch handed on ends in symbols of no bits
     std::uint64_t payloadsize_ = 0;
     std::uint32_t payloadcrc_ = 0;
 };

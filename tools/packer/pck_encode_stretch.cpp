@@ -25,16 +25,27 @@ Frequencies difference(const Frequencies& whole, const Frequencies& part) {
     return rest;
 }
 
+// n log2 n for the counts of one block (at most max_block_symbols), looked
+// up: the split search weighs thousands of candidate blocks.
+float n_log2_n(std::uint32_t n) {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(pck::max_block_symbols + 1, 0.0f);
+        for (std::size_t i = 1; i < t.size(); ++i) t[i] = static_cast<float>(i * std::log2(static_cast<double>(i)));
+        return t;
+    }();
+    return n < table.size() ? table[n] : static_cast<float>(n * std::log2(static_cast<double>(n)));
+}
+
 double entropy_bits(const std::uint32_t* freq, int count, double& tablebits) {
-    double total = 0;
+    std::uint32_t total = 0;
     double sum = 0;
     for (int s = 0; s < count; ++s) {
         if (freq[s] == 0) continue;
         total += freq[s];
-        sum += freq[s] * std::log2(static_cast<double>(freq[s]));
+        sum += n_log2_n(freq[s]);
         tablebits += 4;
     }
-    return total > 0 ? total * std::log2(total) - sum : 0;
+    return total > 0 ? n_log2_n(total) - sum : 0;
 }
 
 // A quick estimate of a block's size for choosing where to split.
@@ -99,9 +110,12 @@ struct Encoding {
     std::uint64_t bits = 0;
 };
 
+enum class Splitting { where_it_pays, none };
+
 // Blocks of at most 65,535 symbols, as even as possible, each split further
-// where its tables pay off; and their codes.
-Encoding arrange(std::vector<Token> tokens) {
+// where its tables pay off (unless none: the first prices' blocks, whose
+// codes guide the parse of least cost about as well unsplit); and their codes.
+Encoding arrange(std::vector<Token> tokens, Splitting splitting = Splitting::where_it_pays) {
     Encoding e;
     e.tokens = std::move(tokens);
     const std::size_t total = e.tokens.size();
@@ -109,6 +123,10 @@ Encoding arrange(std::vector<Token> tokens) {
     for (std::size_t i = 0; i < spans; ++i) {
         const std::size_t from = total * i / spans;
         const std::size_t to = total * (i + 1) / spans;
+        if (splitting == Splitting::none) {
+            e.blocks.emplace_back(from, to);
+            continue;
+        }
         Frequencies whole;
         add_range(whole, e.tokens.data(), from, to);
         split(e.tokens.data(), from, to, whole, 0, e.blocks);
@@ -151,16 +169,17 @@ Encoding encode(const std::uint8_t* data, std::size_t size, std::size_t start, c
         }
         pck::collect_matches(matcher, start, std::min(pck::stretch_size, size - start), effort.nice_length, table);
     }
-    Encoding best = arrange(pck::lazy_parse(data, table));
+    Encoding best = arrange(pck::lazy_parse(data, table),
+                            effort.pricing_passes > 0 ? Splitting::none : Splitting::where_it_pays);
     std::vector<pck::Prices> bestprices;  // of the parse that made best; none: the quick parse
     for (int pass = 0; pass < effort.pricing_passes; ++pass) {
         std::vector<pck::Prices> prices = prices_of(best, start);
         const std::uint64_t bestbits = best.bits;
         best = Encoding();
-        Encoding next = arrange(pck::optimal_parse(data, table, prices));
+        Encoding next = arrange(pck::optimal_parse(data, table, prices, effort.every_length_to));
         if (next.bits >= bestbits) {
             best = arrange(bestprices.empty() ? pck::lazy_parse(data, table)
-                                              : pck::optimal_parse(data, table, bestprices));
+                                              : pck::optimal_parse(data, table, bestprices, effort.every_length_to));
             break;
         }
         best = std::move(next);
@@ -180,6 +199,11 @@ StretchBitsWithSize bits_of(const Encoding& e) {
     }
     out.stretch.tailcount = bits.pending_count();
     out.stretch.tail = bits.pending_bits();
+    if (!e.plans.empty()) {
+        const pck::BlockPlan& last = e.plans.back();
+        out.stretch.ends_in_bitless_symbols =
+            last.single_literal >= 0 && last.single_distance >= 0 && last.single_distance <= 1;
+    }
     return out;
 }
 
@@ -188,13 +212,16 @@ StretchBitsWithSize bits_of(const Encoding& e) {
 namespace pck {
 
 Effort effort_of(PckLevel level) {
-    // best: every position searched along 128 links of three-byte chains,
-    // and parsed again while that pays. normal: the nearest three-byte match
-    // and up to 12 nodes of a binary tree under each four-byte hash, searches
-    // that end at 64 bytes, and one parse of least cost under the quick
-    // parse's prices: on mixed data about twice as fast for some 0.2 % more.
-    if (level == PckLevel::best) return {Finder::chains3, 128, max_match, 192, 2};
-    return {Finder::tree4, 12, 64, 64, 1};
+    // normal: the nearest three- and four-byte matches and 32 links of
+    // six-byte hash chains (on four bytes, text floods the chains with
+    // candidates too short to matter), searches that end at 16 bytes, one
+    // parse of least cost under the quick parse's prices, cut lengths tried
+    // up to 8 bytes. best: up to 64 nodes of a binary tree under each
+    // four-byte hash (the longest matches a chain would miss), every length,
+    // parsed again under the block codes of the previous parse while that
+    // pays, up to 4 times.
+    if (level == PckLevel::best) return {Finder::tree4, 64, max_match, max_match, 4, max_match};
+    return {Finder::chains6, 32, 16, 64, 1, 8};
 }
 
 }  // namespace pck

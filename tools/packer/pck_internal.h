@@ -1,10 +1,12 @@
 // Pieces of the lh5 encoder shared between its source files (and its tests).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "block_format.h"
@@ -56,21 +58,50 @@ struct MatchTable {
     // keeps the table small: the parses walk it in order.
     std::vector<std::uint8_t> count;
     // The matches in three bytes each rather than four: the length less
-    // min_match, and the distance.
-    std::vector<std::uint8_t> lengths;
-    std::vector<std::uint16_t> distances;
+    // min_match, and the distance. Arrays left uninitialised, not vectors:
+    // room for the most matches a stretch may need is set aside, and only
+    // the pages the matches fill become resident.
+    std::unique_ptr<std::uint8_t[]> lengths;
+    std::unique_ptr<std::uint16_t[]> distances;
+    std::size_t room = 0;
+    std::size_t used = 0;
 
     Match match(std::size_t i) const {
         return {static_cast<std::uint16_t>(lengths[i] + min_match), distances[i]};
     }
-    void add(const Match& m) {
-        lengths.push_back(static_cast<std::uint8_t>(m.length - min_match));
-        distances.push_back(m.distance);
+    // Empties the table, with room for expected matches.
+    void reset(std::size_t expected) {
+        if (room < expected) {
+            lengths.reset(new std::uint8_t[expected]);
+            distances.reset(new std::uint16_t[expected]);
+            room = expected;
+        }
+        used = 0;
+    }
+    // Appends n matches; the room doubles when they do not fit.
+    void add_all(const Match* m, int n) {
+        if (used + static_cast<std::size_t>(n) > room) {
+            const std::size_t bigger = 2 * room + max_match;
+            std::unique_ptr<std::uint8_t[]> l(new std::uint8_t[bigger]);
+            std::unique_ptr<std::uint16_t[]> d(new std::uint16_t[bigger]);
+            std::copy(lengths.get(), lengths.get() + used, l.get());
+            std::copy(distances.get(), distances.get() + used, d.get());
+            lengths = std::move(l);
+            distances = std::move(d);
+            room = bigger;
+        }
+        std::uint8_t* l = lengths.get() + used;
+        std::uint16_t* d = distances.get() + used;
+        for (int i = 0; i < n; ++i) {
+            l[i] = static_cast<std::uint8_t>(m[i].length - min_match);
+            d[i] = m[i].distance;
+        }
+        used += static_cast<std::size_t>(n);
     }
 };
 
 // How the matcher finds earlier occurrences (pck_matcher.h).
-enum class Finder { chains3, chains4, tree4 };
+enum class Finder { chains6, tree4 };
 
 // How hard the encoder works (see effort_of).
 struct Effort {
@@ -79,6 +110,7 @@ struct Effort {
     int good_length;     // a match this long ends the search at its position
     int nice_length;     // a match this long is taken as found (MatchTable)
     int pricing_passes;  // parses of least cost after the quick one, at most
+    int every_length_to; // match lengths the parse of least cost tries below a match's own
 };
 Effort effort_of(PckLevel level);
 
@@ -109,10 +141,12 @@ struct BlockPlan;
 Prices prices_of(const BlockPlan& plan, std::size_t from);
 
 // A parse of a stretch of least cost under the given prices (sorted by from,
-// the first at or before the stretch), by dynamic programming over every
-// match length at every position.
+// the first at or before the stretch), by dynamic programming over the
+// matches at every position: each match's own length and every shorter one
+// up to every_length_to (cutting a long match at any length gains next to
+// nothing and costs a step per length).
 std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& table,
-                                 const std::vector<Prices>& prices);
+                                 const std::vector<Prices>& prices, int every_length_to);
 
 // Code lengths, each at most maxlength, that minimise the sum of freq x length
 // over the symbols with a non-zero frequency (package-merge). Lengths of unused
@@ -164,24 +198,36 @@ inline int sent_count(const std::uint8_t* lengths, int count) {
     return count;
 }
 
-// Appends bits most significant first.
+// Appends bits most significant first, four whole bytes at a time.
 class BitWriter {
 public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    // count is at most 32.
     void put(int count, std::uint32_t value) {
         if (count == 0) return;
         acc_ = (acc_ << count) | (value & ((std::uint64_t{1} << count) - 1));
         filled_ += count;
-        while (filled_ >= 8) {
-            filled_ -= 8;
-            out_.push_back(static_cast<std::uint8_t>(acc_ >> filled_));
+        if (filled_ >= 32) {
+            filled_ -= 32;
+            const std::uint32_t word = static_cast<std::uint32_t>(acc_ >> filled_);
+            const std::uint8_t four[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+                                          static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
+            out_.insert(out_.end(), four, four + 4);
         }
     }
     // The bits not yet making a whole byte: their number (0..7) and value.
-    int pending_count() const { return filled_; }
-    std::uint32_t pending_bits() const { return static_cast<std::uint32_t>(acc_ & ((1u << filled_) - 1)); }
+    // Whole bytes still held go out first.
+    int pending_count() {
+        settle();
+        return filled_;
+    }
+    std::uint32_t pending_bits() {
+        settle();
+        return static_cast<std::uint32_t>(acc_ & ((1u << filled_) - 1));
+    }
     // Pads the last byte with zero bits.
     void flush() {
+        settle();
         if (filled_ != 0) {
             out_.push_back(static_cast<std::uint8_t>(acc_ << (8 - filled_)));
             acc_ = 0;
@@ -190,6 +236,13 @@ public:
     }
 
 private:
+    void settle() {
+        while (filled_ >= 8) {
+            filled_ -= 8;
+            out_.push_back(static_cast<std::uint8_t>(acc_ >> filled_));
+        }
+    }
+
     std::vector<std::uint8_t>& out_;
     std::uint64_t acc_ = 0;
     int filled_ = 0;
@@ -217,6 +270,12 @@ struct StretchBits {
     std::vector<std::uint8_t> bytes;
     int tailcount = 0;
     std::uint32_t tail = 0;
+    // The last block's symbols take no bits (a single literal/length symbol
+    // and at most one distance without extra bits): a decoder that looks
+    // ahead before each symbol, as jlha's does, stops short when they end on
+    // a byte boundary with nothing after them, so the stream then gets a
+    // zero byte more when this stretch is last.
+    bool ends_in_bitless_symbols = false;
 };
 
 // Encodes the stretch that starts at start within view: the view holds the

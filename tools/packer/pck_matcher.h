@@ -1,7 +1,7 @@
 // The earlier occurrences of the bytes at a position within the 8 KB window,
-// found along hash chains of three bytes, or of four bytes beside the
-// nearest occurrence of the first three (so that short matches are still
-// found while the chains hold only positions that can give longer ones), or
+// found along hash chains of six bytes beside the nearest occurrences of the
+// first three and four (so that short matches are still found while the
+// chains hold only positions that can give longer ones), or
 // in a binary tree of the window's strings under each four-byte hash, which
 // reaches the longer matches after a few comparisons where a chain would
 // try every occurrence.
@@ -26,7 +26,8 @@ public:
           goodlength_(goodlength),
           head_(hash_size, none),
           prev_(finder == Finder::tree4 ? 2 * window_size : window_size, none) {
-        if (finder_ != Finder::chains3) nearest3_.assign(hash_size, none);
+        nearest3_.assign(hash_size, none);
+        if (finder_ == Finder::chains6) nearest4_.assign(hash_size, none);
     }
 
     // Adds position pos without a search (needs 3 bytes from pos on).
@@ -54,7 +55,7 @@ public:
         int count = 0;
         int best = min_match - 1;
         const std::uint8_t* here = data_ + pos;
-        if (finder_ != Finder::chains3) {
+        {
             const std::uint32_t near = nearest3_[hash(pos)];
             const std::size_t back = pos - near;
             if (near != none && back <= static_cast<std::size_t>(max_distance) && back != 0) {
@@ -62,6 +63,21 @@ public:
                 if (there[0] == here[0] && there[1] == here[1] && there[2] == here[2]) {
                     best = common_length(there, here, limit);
                     out[count++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(back)};
+                }
+            }
+        }
+        if (finder_ == Finder::chains6 && pos + 3 < size_ && best < limit) {
+            // The nearest four-byte match, when longer than the three-byte one.
+            const std::uint32_t near = nearest4_[hash4(pos)];
+            const std::size_t back = pos - near;
+            if (near != none && back <= static_cast<std::size_t>(max_distance) && back != 0) {
+                const std::uint8_t* there = data_ + near;
+                if (there[best] == here[best] && std::memcmp(there, here, 4) == 0) {
+                    const int len = common_length(there, here, limit);
+                    if (len > best) {
+                        best = len;
+                        out[count++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(back)};
+                    }
                 }
             }
         }
@@ -74,11 +90,11 @@ public:
 private:
     void insert_chain(std::size_t pos) {
         if (pos + 2 >= size_) return;
-        if (finder_ == Finder::chains4) {
-            nearest3_[hash(pos)] = static_cast<std::uint32_t>(pos);
-            if (pos + 3 >= size_) return;
-        }
-        const unsigned h = finder_ == Finder::chains4 ? hash4(pos) : hash(pos);
+        nearest3_[hash(pos)] = static_cast<std::uint32_t>(pos);
+        if (pos + 3 >= size_) return;
+        nearest4_[hash4(pos)] = static_cast<std::uint32_t>(pos);
+        if (pos + 5 >= size_) return;
+        const unsigned h = hash6(pos);
         prev_[pos & (window_size - 1)] = head_[h];
         head_[h] = static_cast<std::uint32_t>(pos);
     }
@@ -86,8 +102,7 @@ private:
     // Walks the chain of pos for matches longer than best.
     int chain(std::size_t pos, int limit, Match* out, int count, int best) const {
         const std::uint8_t* here = data_ + pos;
-        std::uint32_t cand = finder_ == Finder::chains4 ? (pos + 3 < size_ ? head_[hash4(pos)] : none)
-                                                        : head_[hash(pos)];
+        std::uint32_t cand = pos + 5 < size_ ? head_[hash6(pos)] : none;
         const std::uint32_t* const prev = prev_.data();
         const std::uint8_t* const data = data_;
         for (int chain = maxchain_; cand != none && chain > 0; --chain) {
@@ -120,7 +135,7 @@ private:
         const unsigned h = hash4(pos);
         std::uint32_t node = head_[h];
         head_[h] = static_cast<std::uint32_t>(pos);
-        if (finder_ != Finder::chains3) nearest3_[hash(pos)] = static_cast<std::uint32_t>(pos);
+        nearest3_[hash(pos)] = static_cast<std::uint32_t>(pos);
         std::uint32_t* const pairs = prev_.data();
         std::uint32_t* left = pairs + 2 * (pos & (window_size - 1));
         std::uint32_t* right = left + 1;
@@ -193,6 +208,12 @@ private:
         return (four * 2654435761u) >> (32 - hash_bits);
     }
 
+    unsigned hash6(std::size_t pos) const {
+        std::uint64_t six = 0;
+        std::memcpy(&six, data_ + pos, 6);
+        return static_cast<unsigned>((six * 0x9E3779B97F4A7C15ull) >> (64 - hash_bits));
+    }
+
     unsigned hash(std::size_t pos) const {
         const std::uint32_t three = (static_cast<std::uint32_t>(data_[pos]) << 16) |
                                     (static_cast<std::uint32_t>(data_[pos + 1]) << 8) | data_[pos + 2];
@@ -209,7 +230,8 @@ private:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
     std::vector<std::uint32_t> head_;
     std::vector<std::uint32_t> prev_;      // the chains' links, or the tree's pairs of children
-    std::vector<std::uint32_t> nearest3_;  // beside four-byte chains or trees: last position of each three
+    std::vector<std::uint32_t> nearest3_;  // last position of each three
+    std::vector<std::uint32_t> nearest4_;  // beside six-byte chains: last position of each four
 };
 
 }  // namespace pck

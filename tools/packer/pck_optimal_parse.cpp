@@ -15,7 +15,7 @@ static_assert(ring_size > max_match && (ring_size & (ring_size - 1)) == 0);
 }  // namespace
 
 std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& table,
-                                 const std::vector<Prices>& prices) {
+                                 const std::vector<Prices>& prices, int every_length_to) {
     const std::size_t m = table.size;
     const std::uint8_t* bytes = data + table.start;
     constexpr std::uint32_t unreached = std::numeric_limits<std::uint32_t>::max();
@@ -63,7 +63,9 @@ std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& tab
         for (int i = 0; i < n; ++i) {
             const Match c = table.match(found + i);
             const std::uint32_t base = here + p.distance[distance_symbol(c.distance - 1u)];
-            for (int len = shorter + 1; len <= c.length; ++len) reach(j + len, base + p.literal[253 + len], len, c.distance);
+            const int top = std::min<int>(c.length - 1, every_length_to);
+            for (int len = shorter + 1; len <= top; ++len) reach(j + len, base + p.literal[253 + len], len, c.distance);
+            reach(j + c.length, base + p.literal[253 + c.length], c.length, c.distance);
             shorter = c.length;
         }
     }
