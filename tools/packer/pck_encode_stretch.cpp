@@ -149,7 +149,7 @@ std::vector<pck::Prices> prices_of(const Encoding& e, std::size_t start) {
         prices.push_back(pck::prices_of(e.plans[b], position));
         for (; token < e.blocks[b].second; ++token) {
             const Token t = e.tokens[token];
-            position += t.symbol < 256 ? 1 : t.symbol - 253u;
+            position += t.symbol < 256 ? 1 : t.symbol - unsigned{lh5::length_code_offset};
         }
     }
     return prices;

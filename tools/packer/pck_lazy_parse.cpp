@@ -37,7 +37,7 @@ std::vector<Token> lazy_parse(const std::uint8_t* data, const MatchTable& table)
             ++j;
             continue;
         }
-        tokens.push_back({static_cast<std::uint16_t>(here.length + 253), static_cast<std::uint16_t>(here.distance - 1)});
+        tokens.push_back({static_cast<std::uint16_t>(here.length + lh5::length_code_offset), static_cast<std::uint16_t>(here.distance - 1)});
         for (std::size_t k = 1; k < here.length; ++k) end += table.count[j + k];
         j += here.length;
     }

@@ -50,7 +50,7 @@ std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& tab
         if (table.match(found + n - 1).length >= table.nice_length) {
             // Taken as found; the positions it covers were not searched.
             const Match c = table.match(found + n - 1);
-            reach(j + c.length, here + p.literal[253 + c.length] + p.distance[distance_symbol(c.distance - 1u)],
+            reach(j + c.length, here + p.literal[lh5::length_code_offset + c.length] + p.distance[distance_symbol(c.distance - 1u)],
                   c.length, c.distance);
             for (std::size_t k = 1; k < c.length; ++k) {
                 at(j + k) = unreached;
@@ -64,8 +64,8 @@ std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& tab
             const Match c = table.match(found + i);
             const std::uint32_t base = here + p.distance[distance_symbol(c.distance - 1u)];
             const int top = std::min<int>(c.length - 1, every_length_to);
-            for (int len = shorter + 1; len <= top; ++len) reach(j + len, base + p.literal[253 + len], len, c.distance);
-            reach(j + c.length, base + p.literal[253 + c.length], c.length, c.distance);
+            for (int len = shorter + 1; len <= top; ++len) reach(j + len, base + p.literal[lh5::length_code_offset + len], len, c.distance);
+            reach(j + c.length, base + p.literal[lh5::length_code_offset + c.length], c.length, c.distance);
             shorter = c.length;
         }
     }
@@ -76,7 +76,7 @@ std::vector<Token> optimal_parse(const std::uint8_t* data, const MatchTable& tab
     for (std::size_t j = m; j > 0; j -= steplength[j] + 1u) {
         const int length = steplength[j] + 1;
         tokens[--count] = length == 1 ? Token{bytes[j - 1], 0}
-                                      : Token{static_cast<std::uint16_t>(length + 253),
+                                      : Token{static_cast<std::uint16_t>(length + lh5::length_code_offset),
                                               static_cast<std::uint16_t>(stepdistance[j] - 1)};
     }
     return tokens;
