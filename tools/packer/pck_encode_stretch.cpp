@@ -214,14 +214,14 @@ namespace pck {
 Effort effort_of(PckLevel level) {
     // normal: the nearest three- and four-byte matches and 32 links of
     // six-byte hash chains (on four bytes, text floods the chains with
-    // candidates too short to matter), searches that end at 16 bytes, one
-    // parse of least cost under the quick parse's prices, cut lengths tried
-    // up to 8 bytes. best: up to 64 nodes of a binary tree under each
-    // four-byte hash (the longest matches a chain would miss), every length,
-    // parsed again under the block codes of the previous parse while that
-    // pays, up to 4 times.
+    // candidates too short to matter), searches that end at 64 bytes (at 16,
+    // repetitive programs lose their longer matches), one parse of least cost
+    // under the quick parse's prices, cut lengths tried up to 8 bytes.
+    // best: up to 64 nodes of a binary tree under each four-byte hash (the
+    // longest matches a chain would miss), every length, parsed again under
+    // the block codes of the previous parse while that pays, up to 4 times.
     if (level == PckLevel::best) return {Finder::tree4, 64, max_match, max_match, 4, max_match};
-    return {Finder::chains6, 32, 16, 64, 1, 8};
+    return {Finder::chains6, 32, 64, 64, 1, 8};
 }
 
 }  // namespace pck
