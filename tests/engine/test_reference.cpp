@@ -127,6 +127,52 @@ TEST(AgainstReference, PayloadsCutShortEndAlikeInEveryKind) {
     }
 }
 
+// A block whose last fast match (3 bytes) is followed by three literals, then a header
+// that fails, so that decoding ends in the last bytes before a chunk's end
+// inside a run of chunks: the bytes after that chunk stay as they were,
+// although the fast match's copy may have written some of them.
+TEST(AgainstReference, FailureJustBeforeAChunkEndLeavesTheNextChunk) {
+    std::vector<int> literal(510, 9);
+    literal[508] = literal[509] = 8;
+    std::vector<int> distance(14, 4);
+    distance[0] = distance[1] = 3;
+    const std::vector<int> incomplete(510, 9);
+    const std::uint32_t chunkend = 2 * 8192;
+    for (std::uint32_t before = 1; before <= 24; ++before) {
+        SCOPED_TRACE(before);
+        std::vector<int> lengths;  // the matches, 16 bytes back
+        for (std::uint32_t rest = chunkend - before - 3 - 3 - 16; rest > 0;) {
+            const std::uint32_t length = rest > 258 ? 200 : rest;
+            lengths.push_back(int(length));
+            rest -= length;
+        }
+        lengths.push_back(3);  // its copy writes 24 bytes
+        Lh5Writer w;
+        w.block(std::uint16_t(16 + lengths.size() + 3), Lh5Writer::full_code_length_code(), Lh5Code::of(literal),
+                Lh5Code::of(distance));
+        for (int k = 0; k < 16; ++k) {
+            w.literal('a' + k % 5);
+        }
+        for (const int length : lengths) {
+            w.match(length, 15);
+        }
+        for (int k = 0; k < 3; ++k) {
+            w.literal('z');
+        }
+        w.block(10, Lh5Writer::full_code_length_code(), Lh5Code::of(incomplete), Lh5Code::of(distance));
+        Bytes payload = w.bits.bytes();
+        payload.resize(payload.size() + 200, 0x55);  // room for the fast loop up to the failing header
+        const std::uint32_t size = chunkend + 4000;
+        const Bytes block = frame_long_raw(3, 0, size, payload);
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(kind);
+            const Outcome engine = run(ccm_decompress1, block, kind & 1, kind & 2, size);
+            EXPECT_EQ(engine.result, ccm_badtable);
+            EXPECT_TRUE(engine == run(ccm_referencedecompress1, block, kind & 1, kind & 2, size));
+        }
+    }
+}
+
 // The output overlaps the block it is decoded from: output bytes must land
 // only as they did through the window, after the input under them was read.
 TEST(AgainstReference, MemoryOutputOverItsOwnInput) {

@@ -2,36 +2,43 @@
 
 namespace {
 
-// Fills table from a canonical code of nchar lengths: codes up to bits long
-// fill a run of the main table, longer ones (up to bits + subbits) a run of
-// the subtable under their first bits. A set of lengths that is not empty has
-// passed the completeness test (ccm_readlitlengths, ccm_buildtable), so
-// longer codes take the top of the code space: every prefix from the first longer code's on roots a
-// subtable, whose start a subtable entry holds at value_shift. False when a
-// length does not fit the tables.
+// A canonical code in use: its symbols whose length is not 0, in order,
+// their lengths, and how many codes each length (0..longest_code) has.
+struct UsedCode {
+    const std::uint16_t* symbols;
+    int nsymbols;
+    const std::uint8_t* lengths;
+    const std::uint16_t* counts;
+};
+
+// Fills table from a canonical code in one pass over its codes: codes up to
+// bits long fill a run of the main table, longer ones (up to bits + subbits)
+// a run of the subtable under their first bits. A code in use has passed the
+// completeness test (ccm_readlitlengths, ccm_buildtable), so longer codes
+// take the top of the code space: every prefix from the first longer code's
+// on roots a subtable, whose start a subtable entry holds at value_shift.
+// False when a length does not fit the tables.
 template <int value_shift, typename Entry>
-bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbits, std::uint32_t size,
-                     std::uint32_t* table, Entry entry) {
+bool build_canonical(const UsedCode& code, int bits, int subbits, std::uint32_t size, std::uint32_t* table,
+                     Entry entry) {
     const int longest = bits + subbits;
-    std::uint32_t count[ccm::longest_code + 2] = {};
-    for (int s = 0; s < nchar; ++s) {
-        if (lengths[s] > longest) {
+    for (int len = longest + 1; len <= ccm::longest_code; ++len) {
+        if (code.counts[len] != 0) {
             return false;
         }
-        ++count[lengths[s]];
     }
-    count[0] = 0;
-    std::uint32_t next[ccm::longest_code + 2] = {};
-    std::uint32_t code = 0;
+    std::uint32_t next[ccm::longest_code + 1];
+    std::uint32_t first = 0;
+    next[0] = 0;
     for (int len = 1; len <= longest; ++len) {
-        code = (code + count[len - 1]) << 1;
-        next[len] = code;
+        first = (first + code.counts[len - 1]) << 1;  // counts[0] stays 0
+        next[len] = first;
     }
     const std::uint32_t mainsize = 1u << bits;
     // The first longer code, cut to bits bits; mainsize when there is none.
     std::uint32_t firstlong = mainsize;
     for (int len = bits + 1; len <= longest; ++len) {
-        if (count[len] != 0) {
+        if (code.counts[len] != 0) {
             firstlong = next[len] >> (len - bits);
             break;
         }
@@ -42,11 +49,9 @@ bool build_canonical(const std::uint8_t* lengths, int nchar, int bits, int subbi
     for (std::uint32_t prefix = firstlong; prefix < mainsize; ++prefix) {
         table[prefix] = (mainsize + (prefix - firstlong) * (1u << subbits)) << value_shift | ccm::fast_subtable;
     }
-    for (int s = 0; s < nchar; ++s) {
-        const int len = lengths[s];
-        if (len == 0) {
-            continue;
-        }
+    for (int k = 0; k < code.nsymbols; ++k) {
+        const int s = code.symbols[k];
+        const int len = code.lengths[s];
         const std::uint32_t c = next[len]++;
         const std::uint32_t e = entry(s, len);
         std::uint32_t* run;
@@ -83,14 +88,26 @@ std::uint32_t distance_entry(int symbol, int length) {
            (std::uint32_t(length) + extra);
 }
 
-bool all_zero(const std::uint8_t* lengths, int nchar) {
-    for (int s = 0; s < nchar; ++s) {
-        if (lengths[s] != 0) {
-            return false;
+// The distance code's symbols in use and its counts, gathered from its
+// lengths; false when a length is beyond longest_code.
+struct DistanceCode {
+    std::uint16_t symbols[ccm::distance_symbols];
+    std::uint16_t counts[ccm::longest_code + 1] = {};
+    int nsymbols = 0;
+
+    bool gather(const std::uint8_t* lengths) {
+        for (int s = 0; s < ccm::distance_symbols; ++s) {
+            if (lengths[s] > ccm::longest_code) {
+                return false;
+            }
+            if (lengths[s] != 0) {
+                symbols[nsymbols++] = std::uint16_t(s);
+                ++counts[lengths[s]];
+            }
         }
+        return true;
     }
-    return true;
-}
+};
 
 // With every length 0 a lookup takes no bits and yields what the table
 // holds: one symbol everywhere after the single-symbol form. Any other table
@@ -115,20 +132,22 @@ bool build_single(const std::uint16_t* table, int tablebits, int nchar, std::uin
 
 void ccm_buildfasttables(ccm::RunState& s) {
     std::uint32_t* const distances = s.fasttables + ccm::fast_distance_at;
+    const UsedCode literals{s.litused, s.litusedcount, s.litlengths, s.litlengthcounts};
     const bool literal =
-        all_zero(s.litlengths, ccm::literal_symbols)
+        literals.nsymbols == 0
             ? ccm::build_littable(s) &&
                   build_single(s.littable, ccm::literal_table_bits, ccm::literal_symbols, s.fasttables, literal_entry)
-            : build_canonical<ccm::fast_value_shift>(s.litlengths, ccm::literal_symbols, ccm::fast_literal_bits,
-                                                     ccm::fast_literal_subbits, ccm::fast_literal_size,
-                                                     s.fasttables, literal_entry);
+            : build_canonical<ccm::fast_value_shift>(literals, ccm::fast_literal_bits, ccm::fast_literal_subbits,
+                                                     ccm::fast_literal_size, s.fasttables, literal_entry);
+    DistanceCode gathered;
     const bool distance =
-        literal &&
-        (all_zero(s.smalllengths, ccm::distance_symbols)
+        literal && gathered.gather(s.smalllengths) &&
+        (gathered.nsymbols == 0
              ? build_single(s.smalltable, ccm::small_table_bits, ccm::distance_symbols, distances,
                             distance_entry)
              : build_canonical<ccm::fast_distance_value_shift>(
-                   s.smalllengths, ccm::distance_symbols, ccm::fast_distance_bits, ccm::fast_distance_subbits,
-                   ccm::fast_distance_size, distances, distance_entry));
+                   UsedCode{gathered.symbols, gathered.nsymbols, s.smalllengths, gathered.counts},
+                   ccm::fast_distance_bits, ccm::fast_distance_subbits, ccm::fast_distance_size, distances,
+                   distance_entry));
     s.fastblock = literal && distance ? 1 : 0;
 }

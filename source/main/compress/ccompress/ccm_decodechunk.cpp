@@ -28,10 +28,6 @@ inline void copy_exact(std::uint8_t* out, std::uint32_t r, std::uint32_t distanc
     }
 }
 
-// Bytes a fast match copy may write past the match's end: three 8-byte
-// words are copied before the length is looked at.
-constexpr std::uint32_t copy_overshoot = 24;
-
 inline void copy_word(std::uint8_t* to, const std::uint8_t* from) {
     std::uint64_t w;
     std::memcpy(&w, from, 8);
@@ -39,7 +35,7 @@ inline void copy_word(std::uint8_t* to, const std::uint8_t* from) {
 }
 
 // Copies length bytes from distance back in 8-byte steps; may write up to
-// copy_overshoot - 1 bytes past the match, which the caller has room for.
+// ccm::copy_overshoot - 1 bytes past the match, which the caller has room for.
 inline void copy_fast(std::uint8_t* op, std::uint32_t distance, std::uint32_t length) {
     const std::uint8_t* src = op - distance;
     std::uint8_t* const end = op + length;
@@ -71,7 +67,14 @@ inline void copy_fast(std::uint8_t* op, std::uint32_t distance, std::uint32_t le
 // Literals the fast loop takes after one refill; each has a code of at most
 // fast_literal_bits (a longer one goes the subtable's way).
 constexpr int literals_per_refill = 4;
-static_assert(copy_overshoot >= literals_per_refill, "the room a match needs leaves room for literals after it");
+// The most bytes the eight-byte refill moves pos on by.
+constexpr std::uint32_t refill_bytes = 7;
+
+// The most output one step of the fast loop writes, its copies' overshoot
+// included: the longest match, or a run of literals. The loop steps on while
+// this much room is left, so that no step checks the room itself.
+constexpr std::uint32_t step_room = lh5::max_match + ccm::copy_overshoot;
+static_assert(ccm::copy_overshoot >= literals_per_refill, "a match's room covers a run of literals");
 
 // After the eight-byte refill all 64 bits of the word are payload and at
 // least refill_guarantee are counted. What one step of the fast loop takes
@@ -84,10 +87,10 @@ static_assert(ccm::longest_code + ccm::longest_distance_code + ccm::most_extra_b
                   ccm::longest_code + ccm::longest_distance_code + ccm::most_extra_bits + ccm::longest_code <= 64,
               "a match and the next lookup fit one refill");
 
-// The fast loop's part of a chunk: decodes from out + r while the block has
-// symbols, the payload fast_input_margin bytes and the chunk room for a step,
-// and stops before a match that the chunk cannot take with its overshoot or
-// that reaches back past the output's history (the careful loop takes those).
+// The fast loop's part of a run: decodes from out + r while the block has
+// symbols, the payload fast_input_margin bytes and the run step_room bytes,
+// and stops before a match that reaches back past the output's history (the
+// careful loop takes those and the run's end).
 // With whole_window every distance is in reach: the history holds a window.
 // Returns the new r; blockleft and bits move on with it.
 //
@@ -103,8 +106,7 @@ template <bool whole_window>
     const std::uint32_t* const distances = literals + ccm::fast_distance_at;
     const std::uint8_t* const inlimit = bits.end - ccm::fast_input_margin;
     std::uint8_t* op = out + r;
-    std::uint8_t* const opend = out + n;
-    std::uint8_t* const literalsend = opend - literals_per_refill;
+    std::uint8_t* const steplimit = out + (n - step_room);
     std::uint32_t left = blockleft;
     std::uint64_t buffer = bits.buffer;
     std::uint32_t count = std::uint32_t(bits.count);
@@ -128,63 +130,72 @@ template <bool whole_window>
     // e is the next symbol's main-table entry, looked up before the refill
     // that precedes its consumption.
     std::uint32_t e = peek_literal();
-    do {
-        refill();
-        if (e & ccm::fast_literal) {
-            std::uint8_t* const first = op;
-            e = take_literal(e);
+    // The loop runs in rounds of steps that need no checks: before each step
+    // the output has step_room bytes of room, the block literals_per_refill
+    // symbols and the payload fast_input_margin bytes after pos. A step moves
+    // op by at most lh5::max_match bytes, pos by at most refill_bytes (its
+    // refill) and takes at most literals_per_refill symbols, so a round's
+    // count follows from where it starts.
+    const auto safe_steps = [&]() -> std::uint32_t {
+        if (op > steplimit || pos > inlimit) {
+            return 0;
+        }
+        const std::uint32_t byroom = std::uint32_t(steplimit - op) / lh5::max_match + 1;
+        const std::uint32_t byinput = std::uint32_t(inlimit - pos) / refill_bytes + 1;
+        return std::min({byroom, byinput, left / literals_per_refill});
+    };
+    bool outofreach = false;  // a match reaches back past the history
+    for (std::uint32_t steps = safe_steps(); steps != 0 && !outofreach; steps = safe_steps()) {
+        do {
+            refill();
             if (e & ccm::fast_literal) {
+                std::uint8_t* const first = op;
                 e = take_literal(e);
                 if (e & ccm::fast_literal) {
                     e = take_literal(e);
                     if (e & ccm::fast_literal) {
                         e = take_literal(e);
+                        if (e & ccm::fast_literal) {
+                            e = take_literal(e);
+                        }
                     }
                 }
-            }
-            left -= std::uint32_t(op - first);
-            if (op > literalsend) {
-                break;
-            }
-            continue;
-        }
-        if (e & ccm::fast_subtable) {
-            e = ccm::literal_subentry(literals, e, buffer);
-            if (e & ccm::fast_literal) {
-                --left;
-                e = take_literal(e);
-                if (op > literalsend) {
-                    break;
-                }
+                left -= std::uint32_t(op - first);
                 continue;
             }
-        }
-        const std::uint32_t length = e >> ccm::fast_value_shift;
-        std::uint32_t d = distances[std::uint32_t((buffer << (e & 0xFF)) >> (64 - ccm::fast_distance_bits))];
-        if (d & ccm::fast_subtable) {
-            d = distances[((d & ~ccm::fast_subtable) >> ccm::fast_distance_value_shift) +
-                          std::uint32_t((buffer << ((e & 0xFF) + ccm::fast_distance_bits)) >>
-                                        (64 - ccm::fast_distance_subbits))];
-        }
-        const std::uint32_t codes = (e & 0xFF) + (d & ccm::fast_distance_codes_mask);  // both codes, extra bits
-        // The extra bits end where the match's bits do: rotating the word by
-        // that many bits brings them to its bottom.
-        const std::uint32_t extramask = (d >> ccm::fast_distance_extra_shift) & ccm::fast_distance_extra_mask;
-        const std::uint32_t distance =
-            (d >> ccm::fast_distance_value_shift) + (std::uint32_t(std::rotl(buffer, int(codes))) & extramask);
-        // The room for the match and its overshoot leaves room for a run of
-        // literals after it.
-        if (std::uint32_t(opend - op) < length + copy_overshoot ||
-            (!whole_window && std::uint32_t(op - out) + history < distance)) {
-            break;  // e is this match's entry, not yet consumed: the careful loop takes it
-        }
-        --left;
-        buffer <<= codes;
-        count -= codes;
-        e = peek_literal();
-        copy_fast(op, distance, length);
-        op += length;
-    } while (left >= literals_per_refill && pos <= inlimit);
+            if (e & ccm::fast_subtable) {
+                e = ccm::literal_subentry(literals, e, buffer);
+                if (e & ccm::fast_literal) {
+                    --left;
+                    e = take_literal(e);
+                    continue;
+                }
+            }
+            const std::uint32_t length = e >> ccm::fast_value_shift;
+            std::uint32_t d = distances[std::uint32_t((buffer << (e & 0xFF)) >> (64 - ccm::fast_distance_bits))];
+            if (d & ccm::fast_subtable) {
+                d = distances[((d & ~ccm::fast_subtable) >> ccm::fast_distance_value_shift) +
+                              std::uint32_t((buffer << ((e & 0xFF) + ccm::fast_distance_bits)) >>
+                                            (64 - ccm::fast_distance_subbits))];
+            }
+            const std::uint32_t codes = (e & 0xFF) + (d & ccm::fast_distance_codes_mask);  // both codes, extra bits
+            // The extra bits end where the match's bits do: rotating the word by
+            // that many bits brings them to its bottom.
+            const std::uint32_t extramask = (d >> ccm::fast_distance_extra_shift) & ccm::fast_distance_extra_mask;
+            const std::uint32_t distance =
+                (d >> ccm::fast_distance_value_shift) + (std::uint32_t(std::rotl(buffer, int(codes))) & extramask);
+            if (!whole_window && std::uint32_t(op - out) + history < distance) {
+                outofreach = true;  // e is this match's entry, not yet consumed: the careful loop takes it
+                break;
+            }
+            --left;
+            buffer <<= codes;
+            count -= codes;
+            e = peek_literal();
+            copy_fast(op, distance, length);
+            op += length;
+        } while (--steps != 0);
+    }
     blockleft = left;
     bits.buffer = buffer;
     bits.count = std::int32_t(count & 63);
@@ -240,10 +251,10 @@ const FastLoops& fast_loops() {
 // time through ccm_decodesymbol and ccm_decodedistance, refilling before each
 // and byte by byte when fewer than 8 payload bytes are at hand, and reads
 // block headers. The fast one (fast_loop) runs while the current block has
-// fast tables and symbols left, the chunk room and fast_input_margin payload
-// bytes are at hand: it refills with the eight-byte load only, once for a
-// match and once for up to literals_per_refill literals, and copies matches
-// in 8-byte steps where the chunk has room for the overshoot.
+// fast tables and symbols left, step_room bytes of output room and
+// fast_input_margin payload bytes are at hand: it refills with the
+// eight-byte load only, once for a match and once for up to
+// literals_per_refill literals, and copies matches in 8-byte steps.
 //
 // Refilling less often leaves the reader with fewer bits counted than the
 // careful loop would, never with other bits: after an eight-byte load all 64
@@ -271,7 +282,7 @@ std::uint32_t ccm_decodechunk(ccm::RunState& s, std::uint8_t* const out, const s
     const FastLoops& loops = fast_loops();
     ccm::Bits bits(s);
     while (r < n) {
-        if (s.fastblock != 0 && s.blockleft >= literals_per_refill && n - r >= literals_per_refill &&
+        if (s.fastblock != 0 && s.blockleft >= literals_per_refill && n - r >= step_room &&
             bits.count < 64 && bits.end - bits.pos >= std::ptrdiff_t(ccm::fast_input_margin)) {
             std::uint32_t blockleft = s.blockleft;
             const FastLoop loop = history == ccm::window_size ? loops.whole_window : loops.partial_window;

@@ -5,6 +5,8 @@ namespace {
 // Each code-length symbol gives one length: 0 one zero, 1 a run of 3..18
 // zeros, 2 a run of 20..531 zeros, 3..18 a length of 1..16.
 void read(ccm::RunState& s, ccm::Bits& bits) {
+    s.litusedcount = 0;
+    std::memset(s.litlengthcounts, 0, sizeof s.litlengthcounts);
     const int n = int(ccm::take_bits(s, bits, 9));
     if (n == 0) {
         const std::uint32_t symbol = ccm::take_bits(s, bits, 9);
@@ -34,8 +36,11 @@ void read(ccm::RunState& s, ccm::Bits& bits) {
             return;
         }
         if (symbol > 2) {
-            s.litlengths[i++] = std::uint8_t(symbol - 2);
-            units += 0x10000u >> (symbol - 2);
+            const int length = symbol - 2;
+            s.litlengths[i] = std::uint8_t(length);
+            s.litused[s.litusedcount++] = std::uint16_t(i++);
+            ++s.litlengthcounts[length];
+            units += 0x10000u >> length;
             continue;
         }
         const int zeros = symbol == 0 ? 1 : symbol == 1 ? int(ccm::take_bits(s, bits, 4)) + 3

@@ -71,6 +71,13 @@ struct RunState {
     std::uint16_t smalltable[1 << small_table_bits] = {};
     std::uint8_t litlengths[literal_symbols] = {};
     std::uint8_t smalllengths[code_length_symbols] = {};  // code-length code, later the distance code
+    // The literal/length code as ccm_readlitlengths read it: its symbols
+    // whose length is not 0, in order (the first litusedcount), and how many
+    // codes each length has, so that the fast tables are built in one pass
+    // over the codes in use.
+    std::uint16_t litused[literal_symbols];
+    std::uint16_t litusedcount = 0;
+    std::uint16_t litlengthcounts[longest_code + 1] = {};
     // littable is built when it is first needed: a block with fast tables
     // decodes without it. littablestale is 1 while it is yet to be built from
     // littablelengths, the lengths of the last set that was not empty.

@@ -25,11 +25,12 @@
 //     ccm_startlzh makes it for the run and starts the bit input
 //     (ccm_startbits; the reader itself is ccm_bitreader.h, with
 //     ccm_fillbits and ccm_loadinput for the payload's last bytes and for
-//     file input), and the run frees it at its end. Each chunk is decoded by
-//     ccm_decodechunk straight into a memory output, or into the ring behind
-//     8192 bytes of history; it is then written, added to outcrc and
-//     announced with ccm_onprogress when the whole percentage changes
-//     (ccm::decode_payload, which the reference decoder shares).
+//     file input), and the run frees it at its end. ccm_decodechunk decodes
+//     a run of whole chunks at a time straight into a memory output, or
+//     into the ring behind 8192 bytes of history; then each chunk in turn is
+//     written, added to outcrc and announced with ccm_onprogress when the
+//     whole percentage changes (ccm::decode_payload, which the reference
+//     decoder shares, one chunk per run).
 //  4. ccm_decodechunk takes symbols from ccm_decodesymbol (ccm_decodesymbol.h).
 //     When a Huffman block is used up, ccm_readblockheader reads the next
 //     header: the 16-bit symbol count (ccm_takebits), the code-length code

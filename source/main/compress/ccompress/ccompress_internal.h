@@ -2,6 +2,7 @@
 // reading and building, symbol decoding and chunk production.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,16 @@ constexpr int no_zero_run = -1;
 // several chunks after it, so that matches never wrap around.
 constexpr std::uint32_t ring_chunks = 8;
 constexpr std::uint32_t ring_size = window_size * (1 + ring_chunks);
+// The engine decodes a memory output in runs of run_chunks chunks, after a
+// first chunk alone (it has no history before it), and a file output in
+// runs that fill the ring; the fast loop leaves only a run's last few
+// hundred bytes to the careful one. Then the run's chunks are written,
+// counted and announced one by one, as if decoded one by one.
+constexpr std::uint32_t run_chunks = 16;
+// Bytes past a match's end that the fast loop's copies may write (three
+// 8-byte words are copied before the length is looked at); they stay
+// within the run being decoded.
+constexpr std::uint32_t copy_overshoot = 24;
 
 // Tables of the fast loop. An entry holds a kind in its top two bits. A
 // literal/length entry holds the bits its code takes in the low byte and its
@@ -230,7 +241,7 @@ std::uint16_t ccm_decodedistance(ccm::RunState& s);
 // set of lengths was empty keeps older tables, and is left to ccm_decodesymbol.
 void ccm_buildfasttables(ccm::RunState& s);
 
-// Produces the next n (1..8192) output bytes at out. history bytes of output
+// Produces the next n output bytes at out. history bytes of output
 // precede out (0 or 8192); a match that reaches further back reads the end of
 // the window as the run left it before decoding. Returns the bytes produced:
 // n, or fewer when result is set.
@@ -248,13 +259,20 @@ inline void add_taken_to_incrc(RunState& s) {
     }
 }
 
+// Where produce left a run of output bytes and how many there are.
+struct Produced {
+    const std::uint8_t* data;
+    std::uint32_t length;
+};
+
 // The lh5 part of a run, shared by the engine and the reference decoder:
-// makes the run state, then produces the output chunk by chunk (8192 bytes,
-// the last one less), writing each, adding it to outcrc and announcing
-// progress; hands the state's failure and incrc to the engine and frees the
-// state. produce(state, n, done) decodes the n bytes that follow done and
-// returns where they are; after a failure they are still written, as the
-// window held them. False with result set on failure.
+// makes the run state, then produces the output run by run, each a whole
+// number of 8192-byte chunks (the last one less), writing each chunk, adding
+// it to outcrc and announcing progress; hands the state's failure and incrc
+// to the engine and frees the state. produce(state, left, done) decodes a
+// run of at most left bytes that follows done and says where it is; after a
+// failure the run ends with the chunk in which it failed, holding what the
+// window would, and is still written. False with result set on failure.
 template <typename Produce>
 bool decode_payload(CCompress& c, const Block& b, const std::uint8_t* window, bool withfasttables,
                     Produce produce) {
@@ -263,16 +281,21 @@ bool decode_payload(CCompress& c, const Block& b, const std::uint8_t* window, bo
         return false;
     }
     ccr_init(c.outcrc);
-    for (std::uint32_t outleft = b.originalsize; outleft > 0 && s->result == ccm_ok;) {
-        const std::uint32_t n = outleft < window_size ? outleft : window_size;
+    bool written = true;
+    for (std::uint32_t outleft = b.originalsize; outleft > 0 && s->result == ccm_ok && written;) {
         const std::uint64_t done = std::uint64_t(b.originalsize) - outleft;
-        const std::uint8_t* const chunk = produce(*s, n, done);
+        const Produced run = produce(*s, outleft, done);
         add_taken_to_incrc(*s);
-        if (!write_chunk(c, b, chunk, done, n)) {
-            break;
+        for (std::uint32_t at = 0; at < run.length;) {
+            const std::uint32_t n = std::min(run.length - at, window_size);
+            written = write_chunk(c, b, run.data + at, done + at, n);
+            if (!written) {
+                break;
+            }
+            at += n;
+            announce(c, done + at, b.originalsize);
         }
-        outleft -= n;
-        announce(c, done + n, b.originalsize);
+        outleft -= run.length;
     }
     add_taken_to_incrc(*s);  // what the start took in, when nothing was decoded
     c.incrc = s->incrc;

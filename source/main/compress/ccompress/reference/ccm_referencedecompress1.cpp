@@ -66,9 +66,10 @@ void decodechunk(ccm::RunState& s, std::uint8_t* const window, std::uint32_t n) 
 }
 
 bool decodelzh(CCompress& c, const ccm::Block& b, std::uint8_t* const window) {
-    return ccm::decode_payload(c, b, window, false, [window](ccm::RunState& s, std::uint32_t n, std::uint64_t) {
+    return ccm::decode_payload(c, b, window, false, [window](ccm::RunState& s, std::uint32_t left, std::uint64_t) {
+        const std::uint32_t n = std::min(left, ccm::window_size);  // one chunk at a time
         decodechunk(s, window, n);
-        return static_cast<const std::uint8_t*>(window);
+        return ccm::Produced{window, n};
     });
 }
 
