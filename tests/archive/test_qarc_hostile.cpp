@@ -361,7 +361,9 @@ TEST_F(QarcHostile, AFullDiskOrAFolderIsNamedWithTheSystemsReason) {
         EXPECT_EQ(r.err, c.error);
         EXPECT_EQ(names_in_dir(), names);
     }
-    if (running_as_root()) EXPECT_TRUE(fs::is_character_file(dir_ / "full"));
+    if (running_as_root()) {
+        EXPECT_TRUE(fs::is_character_file(dir_ / "full"));
+    }
 }
 
 // A write refused part-way (by a file size limit, with the signal it raises
