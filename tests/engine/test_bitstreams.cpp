@@ -127,6 +127,49 @@ TEST(BitStreams, BlockCountZeroMeans65536Symbols) {
     expect_decodes(w, expected);
 }
 
+// Four literals of 11 bits each are the most a step of the fast loop takes
+// after one refill. When the block ends on such a step, the reader handed to
+// the next header holds as few as 12 bits, fewer than the header's 16-bit
+// count: it must refill before that take, not let its count go below zero.
+// Each case starts the long literals at another bit alignment, so that some
+// block ends with every count the step can leave.
+TEST(BitStreams, ABlockEndingOnTheFastLoopsLongestStepLeavesTheNextHeaderItsBits) {
+    // 'z' one bit, 'y' two, 'x' three; every other literal and the lengths
+    // 3..5 eleven bits: a complete code whose common symbols are all long.
+    std::vector<int> long_literals(510, 0);
+    for (int symbol = 0; symbol < 259; ++symbol) long_literals[std::size_t(symbol)] = 11;
+    long_literals['z'] = 1;
+    long_literals['y'] = 2;
+    long_literals['x'] = 3;
+    for (int lead = 0; lead < 8; ++lead) {
+        SCOPED_TRACE(lead);
+        Lh5Writer w;
+        Bytes expected;
+        const int long_count = 4 * 60;
+        w.block(std::uint16_t(lead + long_count), Lh5Writer::full_code_length_code(), Lh5Code::of(long_literals),
+                Lh5Code::only(0));
+        for (int i = 0; i < lead; ++i) {
+            w.literal('z');
+            expected.push_back('z');
+        }
+        for (int i = 0; i < long_count; ++i) {
+            const int b = 'A' + i % 26;
+            w.literal(b);
+            expected.push_back(std::uint8_t(b));
+        }
+        // A second block long enough for the fast loop to have run up to the
+        // first one's end.
+        const int tail = 300;
+        w.block(std::uint16_t(tail), Lh5Writer::full_code_length_code(), general_literal_code(),
+                general_distance_code());
+        for (int i = 0; i < tail; ++i) {
+            w.literal('a' + i % 26);
+            expected.push_back(std::uint8_t('a' + i % 26));
+        }
+        expect_decodes(w, expected);
+    }
+}
+
 TEST(BitStreams, SixteenBitLiteralCodesWalkTheTree) {
     // Lengths 1, 2, ..., 15, 16, 16 for literals 'A'..'Q'.
     std::map<int, int> literal;

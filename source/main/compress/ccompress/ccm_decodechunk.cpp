@@ -196,6 +196,11 @@ template <bool whole_window>
             op += length;
         } while (--steps != 0);
     }
+    // A step's bits came after its refill, so a step that took many leaves
+    // fewer than the careful reader's next take may need (a count below 16,
+    // or below a header's 16-bit count): refill once more before handing
+    // over. The rounds stop before pos passes inlimit, so eight bytes remain.
+    refill();
     blockleft = left;
     bits.buffer = buffer;
     bits.count = std::int32_t(count & 63);
@@ -260,7 +265,9 @@ const FastLoops& fast_loops() {
 // careful loop would, never with other bits: after an eight-byte load all 64
 // bits are payload, and a step of the fast loop takes at most 44 of them, so
 // the 16 after those are payload too (the next lookup needs no refill
-// first). Which bits a refill adds, and when the payload runs out, depend
+// first). The count may then be as low as 12, below what the careful
+// reader's next take may drop, so the fast loop refills once more on its way
+// out. Which bits a refill adds, and when the payload runs out, depend
 // only on the bits consumed once both loops have refilled with the
 // eight-byte load, and the margin leaves room for that before the payload's
 // last 8 bytes: the careful loop then behaves exactly as if it had decoded
