@@ -46,6 +46,9 @@ start_setup() {
   program=$!
   wait_for "the window" window_present '^Quillon 1\.01k$'
   win=$(find_window '^Quillon 1\.01k$')
+  # Mapped is not yet ready for input: on a busy machine a key pressed at
+  # once can be lost before the window has the focus.
+  sleep 1
 }
 
 # Keys go to the window that has the input focus, as a user's would.
